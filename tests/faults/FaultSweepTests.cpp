@@ -1,0 +1,299 @@
+// Every host call of every handler path fails in turn, with a plain code,
+// 'S!Fd' and 'STOP'. The plug-in is linked into this program and loaded by
+// the substitute host, so the test sees the host's document, blocks, hit
+// references and suite holds as well as the plug-in's slots and nesting count.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/Globals.h"
+#include "shell/SuiteTable.h"
+#include "simhost/Host.h"
+#include "simhost/HostCodes.h"
+#include "tests/faults/LinkedPlugin.h"
+
+namespace {
+
+using simhost::Host;
+
+constexpr ErrorCode kPlainCode = 4242;  // a code the module's error list does not name
+const ErrorCode kCodes[] = {kPlainCode, kErrorSuiteFailed, kErrorStop};
+
+using trax_linked::kPathStart;
+constexpr Point kNearPathStart = {100.5f, 100.0f};
+constexpr Point kEmptySpace = {400.0f, 400.0f};
+
+// One host call of a message, as a fault names it.
+struct Site {
+    enum Kind { kCall, kAcquire, kRelease } kind = kCall;
+    std::string suite;  // the suite; for an acquisition or a release, the suite acquired or released
+    int entry = 0;
+    int nth = 1;        // its occurrence among the message's calls of the same kind, suite and entry
+    bool inWalk = false;  // an acquisition or release of the suite table's walks
+    std::string arguments;
+    std::string text;   // as the trace shows it
+};
+
+// The first quoted text of trace arguments: the suite a basic-suite call names.
+std::string FirstQuoted(const std::string& arguments) {
+    const size_t open = arguments.find('"');
+    const size_t close = arguments.find('"', open + 1);
+    return open == std::string::npos || close == std::string::npos ? "" : arguments.substr(open + 1, close - open - 1);
+}
+
+bool Is(const Site& s, const char* suite, int entry) { return s.kind == Site::kCall && s.suite == suite && s.entry == entry; }
+
+// Calls that have no way to fail: no result, or none the host can make a failure of.
+bool CannotFail(const Site& s) {
+    return (s.suite == "basic" && s.entry == 2) || Is(s, kAdmBasicSuiteName, 3) || Is(s, kIconSuiteName, 3) ||
+           Is(s, kItemSuiteName, 10) || Is(s, kItemSuiteName, 12) || Is(s, kItemSuiteName, 72) || s.suite == "SetCursor";
+}
+
+// Host results the plug-in does not test, and entries that return a value
+// rather than a code: their failure leaves the message's result as it was.
+bool ResultUnchangedByFailure(const Site& s) {
+    if (s.kind == Site::kRelease) return true;
+    if (s.kind == Site::kAcquire) return false;
+    return Is(s, kPathStyleSuiteName, 2) || Is(s, kHitTestSuiteName, 2) || Is(s, kAdmBasicSuiteName, 0) ||
+           Is(s, kToolSuiteName, 10) || Is(s, kUserSuiteName, 4) || Is(s, kUserSuiteName, 5) ||
+           Is(s, kAccessSuiteName, 2) || Is(s, kAccessSuiteName, 6) || Is(s, kBlocksSuiteName, 1) ||
+           s.suite == kRealMathSuiteName || s.suite == kDialogSuiteName || s.suite == "LoadCursorA" ||
+           s.suite == "GetKeyboardState" || (Is(s, kIconSuiteName, 0) && s.arguments.find("16055") != std::string::npos);
+}
+
+// Calls of the error report whose failure drops the box: the message read and the modal run.
+bool DropsTheErrorBox(const Site& s) {
+    return (Is(s, kAdmBasicSuiteName, 0) && s.arguments.find("16050") != std::string::npos &&
+            s.arguments.find("256") != std::string::npos) ||
+           Is(s, kDialogSuiteName, 1);
+}
+
+struct Scene {
+    const char* name;
+    // Brings the host to the moment before the message (module loaded).
+    std::function<void(Host&)> setUp;
+    std::function<ErrorCode(Host&)> send;
+    bool drags = false;  // a press is open: at most one line, and it is released at the end
+    ErrorCode baseline = kNoError;
+    // The result when the key state cannot be read (no key counts as down).
+    ErrorCode keysUnread = kNoError;
+};
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
+
+void Started(Host& host) { ASSERT_EQ(host.Startup(), kNoError); }
+
+void Pressed(Host& host) {
+    Started(host);
+    ASSERT_EQ(host.MouseDown(kPathStart), kNoError);
+    ASSERT_EQ(host.MouseDrag(Point{180, 150}), kNoError);  // a line the next drag takes back
+}
+
+std::function<ErrorCode(Host&)> DragWith(bool shift, bool alt) {
+    return [shift, alt](Host& host) {
+        host.shiftDown = shift;
+        host.altDown = alt;
+        const ErrorCode result = host.MouseDrag(Point{160, 130});
+        host.shiftDown = host.altDown = false;
+        return result;
+    };
+}
+
+const Scene kScenes[] = {
+    {"Startup", [](Host&) {}, [](Host& h) { return h.Startup(); }},
+    {"Shutdown", Started, [](Host& h) { return h.Shutdown(); }},
+    {"About", Started, [](Host& h) { return h.About(); }},
+    {"TrackCursorOverEmptySpace", Started, [](Host& h) { return h.TrackCursor(kEmptySpace); }},
+    {"TrackCursorOverAPath", Started, [](Host& h) { return h.TrackCursor(kNearPathStart); }},
+    {"MouseDownOnAPath", Started, [](Host& h) { return h.MouseDown(kNearPathStart); }, true},
+    {"MouseDrag", Pressed, DragWith(false, false), true},
+    {"MouseDragWithShift", Pressed, DragWith(true, false), true},
+    {"MouseDragWithAlt", Pressed, DragWith(false, true), true},
+    // A failing drag ('!pre': no constrain angle), so the error report runs and its calls fail in turn.
+    {"ErrorReport",
+     [](Host& h) {
+         Pressed(h);
+         h.RemovePreference("constrain/angle");
+     },
+     DragWith(true, false), true, simhost::kErrorNoPreference, kNoError},
+};
+
+int PluginLines(Host& host) {
+    int lines = 0;
+    for (const auto& [layer, art] : host.document().ArtsInPaintOrder()) lines += art->madeByPlugin ? 1 : 0;
+    return lines;
+}
+
+int ErrorBoxes(const Host& host) { return host.ErrorsReported() - static_cast<int>(host.Alerts().size()); }
+
+bool TraceHas(const Host& host, const char* suite, int entry, const char* resultPrefix) {
+    for (const auto& record : host.Trace()) {
+        if (record.suite == suite && record.entry == entry && record.result.rfind(resultPrefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+class FaultSweep : public ::testing::TestWithParam<Scene> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(TRAX_RESOURCES_PATH)) GTEST_SKIP() << TRAX_RESOURCES_PATH << " has not been built";
+    }
+    void TearDown() override {
+        host.reset();
+        trax_linked::ResetPluginState();
+    }
+
+    // A fresh host with the linked plug-in and a document holding one path.
+    void Begin() {
+        host.reset();  // one host at a time
+        std::string error;
+        host = trax_linked::HostWithOnePath(TRAX_RESOURCES_PATH, &error);
+        ASSERT_NE(host, nullptr) << error;
+        ASSERT_NO_FATAL_FAILURE(GetParam().setUp(*host));
+        host->ClearTrace();
+    }
+
+    // The calls the message makes when nothing fails.
+    std::vector<Site> SitesOfAFaultlessRun() {
+        Begin();
+        const ErrorCode result = GetParam().send(*host);
+        EXPECT_EQ(result, GetParam().baseline) << "the message without faults";
+        EXPECT_EQ(suiteAcquireDepth, 0);
+        std::vector<Site> sites;
+        int acquisitions = 0, releases = 0;
+        for (const auto& record : host->Trace()) {
+            if (record.suite == "PluginMain") continue;
+            Site site;
+            site.suite = record.suite;
+            site.entry = record.entry;
+            site.arguments = record.arguments;
+            site.text = simhost::FormatTrace(record);
+            if (record.suite == "basic" && record.entry <= 1) {
+                site.kind = record.entry == 0 ? Site::kAcquire : Site::kRelease;
+                site.suite = FirstQuoted(record.arguments);
+                site.entry = 0;
+                site.inWalk = record.entry == 0 ? acquisitions++ < kSuiteTableRows : true;
+                if (record.entry == 1) ++releases;
+            }
+            for (const Site& before : sites) {
+                site.nth += before.kind == site.kind && before.suite == site.suite && before.entry == site.entry ? 1 : 0;
+            }
+            sites.push_back(site);
+        }
+        // The release walk is the last 25 releases; an earlier one is a handler's own.
+        int releaseIndex = 0;
+        for (Site& site : sites) {
+            if (site.kind == Site::kRelease) site.inWalk = releaseIndex++ >= releases - kSuiteTableRows;
+        }
+        return sites;
+    }
+
+    void Arm(const Site& site, ErrorCode code) {
+        switch (site.kind) {
+            case Site::kAcquire: host->FailAcquire(site.suite, code, site.nth); break;
+            case Site::kRelease: host->FailRelease(site.suite, code, site.nth); break;
+            case Site::kCall: host->FailCall(site.suite, site.entry, code, site.nth); break;
+        }
+    }
+
+    std::unique_ptr<Host> host;
+};
+
+TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
+    const Scene& scene = GetParam();
+    const std::vector<Site> sites = SitesOfAFaultlessRun();
+    ASSERT_GT(sites.size(), static_cast<size_t>(2 * kSuiteTableRows)) << "the message acquires and releases the table";
+
+    for (size_t k = 0; k < sites.size(); ++k) {
+        const Site& site = sites[k];
+        if (CannotFail(site)) continue;
+        for (const ErrorCode code : kCodes) {
+            SCOPED_TRACE(testing::Message() << "call " << k << " of " << sites.size() << " fails: " << site.text
+                                            << " with " << simhost::CodeText(code));
+            ASSERT_NO_FATAL_FAILURE(Begin());
+            const int linesBefore = PluginLines(*host);
+            const int cursorSetsBefore = host->CursorSets();
+            const Point anchorBefore = pluginGlobals != nullptr ? pluginGlobals->anchorPoint : Point{};
+            Arm(site, code);
+
+            const ErrorCode result = scene.send(*host);
+
+            // What is returned.
+            ErrorCode expected = ResultUnchangedByFailure(site) ? scene.baseline : code;
+            if (Is(site, kIconSuiteName, 0) && site.arguments.find("16050") != std::string::npos) expected = kErrorNoIcon;
+            if (site.suite == "GetKeyboardState") expected = scene.keysUnread;
+            ASSERT_EQ(result, expected) << simhost::CodeText(result);
+
+            // What is reported: the acquisition's alert once it can be shown, and one error box.
+            const int walkRow = site.kind == Site::kAcquire && site.inWalk ? trax_linked::RowOfSuite(site.suite) : -1;
+            const int adminBasicRow = trax_linked::RowOfSuite(kAdmBasicSuiteName);
+            const int dialogRow = trax_linked::RowOfSuite(kDialogSuiteName);
+            EXPECT_EQ(host->Alerts().size(), walkRow > adminBasicRow ? 1u : 0u);
+            const bool reportable = result != kNoError && result != kErrorSuiteFailed && result != kErrorStop;
+            const bool reportCanRun = !(walkRow >= 0 && walkRow <= dialogRow) && !DropsTheErrorBox(site);
+            EXPECT_EQ(ErrorBoxes(*host), reportable && reportCanRun ? 1 : 0);
+
+            // The suite table: given back after the outermost call, but for the rows a refused release keeps.
+            EXPECT_EQ(suiteAcquireDepth, 0);
+            std::string keptByRefusal;
+            if (site.kind == Site::kRelease && site.inWalk) {
+                for (int row = trax_linked::RowOfSuite(site.suite); row < kSuiteTableRows; ++row) {
+                    keptByRefusal += (keptByRefusal.empty() ? "" : ", ") + std::string(suiteTable[row].name);
+                }
+            }
+            EXPECT_EQ(trax_linked::HeldSlots(), keptByRefusal);
+
+            // What stays done.
+            EXPECT_LE(PluginLines(*host), scene.drags ? 1 : 0) << "one line at most per press";
+            if (std::string(scene.name) == "Startup") {
+                EXPECT_EQ(host->LiveBlocks(), TraceHas(*host, kBlocksSuiteName, 0, "0") ? 1u : 0u);
+                EXPECT_EQ((host->optionWord & 0x2) != 0, TraceHas(*host, kPluginSuiteName, 1, "0"));
+                EXPECT_EQ(host->PluginTool() != nullptr, TraceHas(*host, kToolSuiteName, 0, "0"));
+            }
+            if (std::string(scene.name) == "Shutdown") {
+                EXPECT_EQ(host->GlobalsReference(), nullptr) << "shutdown always leaves the reference null";
+            }
+            if (std::string(scene.name).rfind("TrackCursor", 0) == 0 && result != kNoError) {
+                EXPECT_EQ(host->CursorSets(), cursorSetsBefore) << "a failed hit test sets no cursor";
+            }
+            if (std::string(scene.name) == "MouseDownOnAPath" && result != kNoError) {
+                EXPECT_EQ(pluginGlobals->anchorPoint.x, anchorBefore.x) << "a failed press keeps the anchor";
+                EXPECT_EQ(pluginGlobals->anchorPoint.y, anchorBefore.y);
+            }
+            if (scene.drags && result == kNoError && scene.baseline == kNoError && linesBefore > 0 &&
+                std::string(scene.name) != "MouseDownOnAPath") {
+                EXPECT_EQ(PluginLines(*host), 1) << "a drag that succeeds leaves its line";
+            }
+
+            // Nothing leaks once the press ends and the module shuts down: no
+            // blocks, hit references or suite holds but those the host refused to give back.
+            host->ClearFaults();
+            if (scene.drags) {
+                EXPECT_EQ(host->MouseUp(Point{160, 130}), kNoError);
+            }
+            EXPECT_LE(PluginLines(*host), scene.drags ? 1 : 0);
+            host->Shutdown();
+            const bool freeRefused = Is(site, kBlocksSuiteName, 1);
+            const bool hitReleaseRefused = Is(site, kHitTestSuiteName, 2);
+            int holdsRefused = 0;
+            if (site.kind == Site::kRelease) {
+                holdsRefused = site.inWalk ? kSuiteTableRows - trax_linked::RowOfSuite(site.suite) : 1;
+            }
+            EXPECT_EQ(host->LiveBlocks(), freeRefused ? 1u : 0u);
+            EXPECT_EQ(host->OutstandingHits(), hitReleaseRefused ? 1u : 0u);
+            EXPECT_EQ(host->SuiteHolds(), holdsRefused);
+            EXPECT_EQ(host->UnimplementedCalls(), 0);
+            EXPECT_EQ(suiteAcquireDepth, 0);
+            if (testing::Test::HasFailure()) return;  // one failing call is enough to read
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandlerPaths, FaultSweep, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+}  // namespace
