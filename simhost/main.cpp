@@ -1,12 +1,15 @@
 // simhost: plays a session of pointer events through the plug-in module and
 // writes the document as SVG. Usage in README.md ("The substitute host").
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "simhost/BoxPicture.h"
 #include "simhost/Host.h"
 #include "simhost/Session.h"
 #include "simhost/Svg.h"
@@ -21,9 +24,42 @@ constexpr int kExitFailure = 1;   // the module or the output could not be handl
 constexpr int kExitBadInput = 2;  // bad arguments or a bad session
 
 const char* const kUsage =
-    "usage: simhost [--module PATH] [--resources PATH] [--svg OUT] [--trace] [--cursors] [--machine] [SESSION]\n"
+    "usage: simhost [--module PATH] [--resources PATH] [--svg OUT] [--boxes DIR] [--trace] [--cursors] [--machine]\n"
+    "               [SESSION]\n"
     "Plays SESSION (without one: the bundled demo, written to trax-demo.svg) through the plug-in module\n"
-    "and writes the document as SVG (default: the session's name with .svg, in the current folder).\n";
+    "and writes the document as SVG (default: the session's name with .svg, in the current folder).\n"
+    "Each box the session closed is drawn as OUT-stem.KIND.svg (about, error; -2, -3 ... for more of a\n"
+    "kind) beside OUT, or in DIR with --boxes.\n";
+
+// "About Dialog" gives "about": the name in lower case, without "dialog".
+std::string BoxKind(const std::string& name) {
+    std::string kind;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            kind.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        } else if (!kind.empty() && kind.back() != '-') {
+            kind.push_back('-');
+        }
+    }
+    while (!kind.empty() && kind.back() == '-') kind.pop_back();
+    const std::string suffix = "-dialog";
+    if (kind.size() > suffix.size() && kind.ends_with(suffix)) kind.resize(kind.size() - suffix.size());
+    return kind.empty() || kind == "dialog" ? "box" : kind;
+}
+
+// Writes a picture of every closed box: STEM.KIND.svg, then STEM.KIND-2.svg ...
+bool WriteBoxPictures(simhost::Host& host, const std::filesystem::path& dir, const std::string& stem, bool report,
+                      std::string* error) {
+    std::map<std::string, int> seen;
+    for (const simhost::ClosedBox& box : host.dialogs().Boxes()) {
+        const std::string kind = BoxKind(box.name);
+        const int ordinal = ++seen[kind];
+        const auto path = dir / (stem + "." + kind + (ordinal > 1 ? "-" + std::to_string(ordinal) : "") + ".svg");
+        if (!simhost::WriteFileAtomically(path, simhost::RenderBoxSvg(box, host.Resources()), error)) return false;
+        if (report) std::cout << "simhost: box \"" << box.title << "\" drawn in " << path.string() << "\n";
+    }
+    return true;
+}
 
 int BadInput(const std::string& message) {
     std::cerr << "simhost: " << message << "\n";
@@ -37,6 +73,7 @@ int main(int argc, char** argv) {
     std::filesystem::path module = SIMHOST_DEFAULT_MODULE;
     std::filesystem::path resources;
     std::filesystem::path svg;
+    std::filesystem::path boxes;
     std::string sessionPath;
     PlayOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -52,6 +89,8 @@ int main(int argc, char** argv) {
             if (!value(&resources)) return BadInput("--resources needs a path\n" + std::string(kUsage));
         } else if (arg == "--svg") {
             if (!value(&svg)) return BadInput("--svg needs a path\n" + std::string(kUsage));
+        } else if (arg == "--boxes") {
+            if (!value(&boxes)) return BadInput("--boxes needs a folder\n" + std::string(kUsage));
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--cursors") {
@@ -101,6 +140,15 @@ int main(int argc, char** argv) {
     if (!WriteFileAtomically(svg, RenderSvg(host.document(), picture), &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
+    }
+    if (!host.dialogs().Boxes().empty()) {
+        const std::filesystem::path dir = boxes.empty() ? svg.parent_path() : boxes;
+        std::error_code failure;
+        if (!dir.empty()) std::filesystem::create_directories(dir, failure);
+        if (failure || !WriteBoxPictures(host, dir, svg.stem().string(), !options.machine, &error)) {
+            std::cerr << "simhost: " << (failure ? "cannot make " + dir.string() + ": " + failure.message() : error) << "\n";
+            return kExitFailure;
+        }
     }
     if (!options.machine) {
         std::cout << "simhost: " << result.linesDrawn << " line" << (result.linesDrawn == 1 ? "" : "s") << " drawn, "
