@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Host.h"
+#include "simhost/host/Host.h"
 #include "tests/faults/LinkedPlugin.h"
 
 namespace {

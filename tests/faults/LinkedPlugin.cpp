@@ -3,7 +3,7 @@
 #include "shell/Globals.h"
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
-#include "simhost/ModuleLibrary.h"
+#include "simhost/platform/ModuleLibrary.h"
 
 namespace trax_linked {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "simhost/Host.h"
+#include "simhost/host/Host.h"
 
 namespace trax_linked {
 

@@ -12,8 +12,8 @@
 
 #include "shell/Globals.h"
 #include "shell/SuiteTable.h"
-#include "simhost/Host.h"
-#include "simhost/HostCodes.h"
+#include "simhost/host/Host.h"
+#include "simhost/document/HostCodes.h"
 #include "tests/faults/LinkedHostTest.h"
 
 namespace {

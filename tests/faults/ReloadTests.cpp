@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Host.h"
-#include "simhost/HostCodes.h"
+#include "simhost/host/Host.h"
+#include "simhost/document/HostCodes.h"
 
 namespace {
 

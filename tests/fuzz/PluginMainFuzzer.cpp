@@ -24,9 +24,9 @@
 #include "shell/Globals.h"
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
-#include "simhost/Host.h"
-#include "simhost/HostCodes.h"
-#include "simhost/Suites.h"
+#include "simhost/host/Host.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/host/Suites.h"
 #include "tests/faults/LinkedPlugin.h"
 
 namespace {

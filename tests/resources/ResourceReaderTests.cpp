@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Inflate.h"
-#include "simhost/PeFile.h"
-#include "simhost/ResourceDecode.h"
-#include "simhost/ResourceReader.h"
+#include "simhost/formats/Inflate.h"
+#include "simhost/formats/PeFile.h"
+#include "simhost/formats/ResourceDecode.h"
+#include "simhost/formats/ResourceReader.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "host/HostTypes.h"
-#include "simhost/HostCodes.h"
-#include "simhost/PeFile.h"
-#include "simhost/ResourceDecode.h"
-#include "simhost/ResourceReader.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/formats/PeFile.h"
+#include "simhost/formats/ResourceDecode.h"
+#include "simhost/formats/ResourceReader.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "HostFixture.h"
 #include "XmlCheck.h"
-#include "simhost/BoxPicture.h"
-#include "simhost/PngEncode.h"
-#include "simhost/ResourceDecode.h"
+#include "simhost/render/BoxPicture.h"
+#include "simhost/formats/PngEncode.h"
+#include "simhost/formats/ResourceDecode.h"
 
 namespace simhost_test {
 namespace {

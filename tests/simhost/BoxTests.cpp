@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "HostFixture.h"
-#include "simhost/HostCodes.h"
-#include "simhost/Session.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/session/Session.h"
 
 namespace simhost_test {
 namespace {

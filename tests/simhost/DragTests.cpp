@@ -8,8 +8,8 @@
 
 #include "HostFixture.h"
 #include "host/RealMathSuite.h"
-#include "simhost/HostCodes.h"
-#include "simhost/Suites.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/host/Suites.h"
 
 namespace simhost_test {
 namespace {

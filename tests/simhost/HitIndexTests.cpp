@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Document.h"
-#include "simhost/Handles.h"
+#include "simhost/document/Document.h"
+#include "simhost/document/Handles.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "simhost/Host.h"
+#include "simhost/host/Host.h"
 
 namespace simhost_test {
 

@@ -8,9 +8,9 @@
 #include "ResWriter.h"
 #include "host/AdmBasicSuite.h"
 #include "host/UserSuite.h"
-#include "simhost/Handles.h"
-#include "simhost/HostCodes.h"
-#include "simhost/Suites.h"
+#include "simhost/document/Handles.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/host/Suites.h"
 
 namespace simhost_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "simhost/ResourceReader.h"
+#include "simhost/formats/ResourceReader.h"
 
 namespace simhost_test {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "HostFixture.h"
-#include "simhost/Session.h"
+#include "simhost/session/Session.h"
 
 namespace simhost_test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "HostFixture.h"
 #include "ResWriter.h"
-#include "simhost/HostCodes.h"
+#include "simhost/document/HostCodes.h"
 
 namespace simhost_test {
 namespace {
