@@ -43,7 +43,8 @@ ErrorCode RegisterTools(MessageHeader* message) {
     description.icon = iconSuite->IconFromResource(message->plugin, kToolIconBaseId, kToolIndex + 1);
     if (iconSuite->IconType(description.icon) == kIconTypeUnusable) return kErrorNoIcon;
 
-    // Without a "Tarvink" tool the number stays 0 and the host places the tool itself.
+    // The lookup's answer is not tested: without a "Tarvink" tool the number
+    // stays 0, and the tool joins whatever tool the host numbers 0.
     toolSuite->ToolNumberByName(kGroupWithToolName, &description.firstToolNumber);
     description.secondToolNumber = kSecondToolNumber;
 

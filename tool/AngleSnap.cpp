@@ -27,8 +27,6 @@ int32_t AngleInRange(float value, float boundA, float boundB) {
 float SnapAngle(float angle, float base, float step, float width) {
     const float half = width / 2.0f;
     if (step == 0.0f || width == 0.0f) return angle;
-    // A fan whose rays do not climb (negative or NaN step) would scan forever.
-    if (!(step > 0.0f)) return angle;
 
     base = WrapOnce(base);
     if (AngleInRange(base, -180.0f, 180.0f) == 0) return angle;
@@ -38,6 +36,8 @@ float SnapAngle(float angle, float base, float step, float width) {
     // The three values of the direction: a ray may capture any of them.
     const float upper = angle + 360.0f;
     const float lower = angle - 360.0f;
+    // How far a sector reaches above its ray (a negative width acts as the positive one).
+    const float reach = half < 0.0f ? -half : half;
     float ray = base - 360.0f;
     while (ray <= upper) {
         const float sectorLow = ray - half;
@@ -46,8 +46,11 @@ float SnapAngle(float angle, float base, float step, float width) {
         if (AngleInRange(lower, sectorLow, sectorHigh) != 0) break;
         if (AngleInRange(upper, sectorLow, sectorHigh) != 0) break;
         const float next = ray + step;
-        // A step too small to change the ray at this magnitude would never end the scan.
-        if (!(next > ray)) return angle;
+        // A ray that stands still (a step too small for its magnitude) or falls
+        // (a negative step) never passes upper, so only a match could end the
+        // scan: stop once none can come, leaving the angle unsnapped.
+        if (next == ray) return angle;
+        if (next < ray && next + reach < lower) return angle;
         ray = next;
     }
     return WrapOnce(ray);

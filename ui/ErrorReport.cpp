@@ -30,7 +30,8 @@ void NumberCodeToText(ErrorCode code, char* out) {
     text[0] = 0;  // an empty text if the host writes nothing
     // Every code shown in number form (-65536 to 65535) is exact as a float.
     if (userSuite != nullptr) userSuite->NumberToText(static_cast<float>(code), kNumberPrecision, text);
-    // The buffer holds 16 bytes: a longer text from the host is cut, not overrun.
+    // The buffer holds 16 bytes. A host that wrote a longer text has already
+    // overrun it; all this does is keep the terminator written below inside it.
     if (text[0] > 15) text[0] = 15;
     PascalStringToC(text);
 }

@@ -161,7 +161,7 @@ private:
         const size_t alerts = host_->Alerts().size() - alertsBefore;
         const int boxes = host_->ErrorsReported() - reportsBefore - static_cast<int>(alerts);
         if (alerts > 1 || boxes > 1) Broken("reported more than once");
-        if (host_->UnimplementedCalls() != 0) Broken("called a host entry no part names");
+        if (host_->UnimplementedCalls() != 0) Broken("called a host entry the plug-in never calls");
     }
 
     // Changes to the world between messages.

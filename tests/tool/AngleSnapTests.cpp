@@ -61,14 +61,24 @@ TEST(SnapAngle, SwitchedOffAndGappedFans) {
     ExpectSnaps(cases, sizeof cases / sizeof cases[0]);
 }
 
-TEST(SnapAngle, FansThatCannotClimbEndTheScan) {
-    // Without a guard these scans never end: the ray falls, or stops moving.
+TEST(SnapAngle, FansThatCannotClimbKeepTheScansResultAndEndWhereItWouldNot) {
     const SnapCase cases[] = {
-        {37.0f, 30, -60, 60, 37.0f},
+        // The first ray's sector holds 0 - 360 (or 37 - 360): the scan ends there whatever the step.
+        {0.0f, 30, NAN, 60, 30.0f},
+        {0.0f, 30, -60, 60, 30.0f},
+        {37.0f, 30, -60, 60, 30.0f},
+        // A falling fan can still reach the lower candidate: -100 - 360 lies in the sector of -450.
+        {-100.0f, 30, -60, 60, -90.0f},
+        // A climbing gapped fan may scan 19 rays, from -530 up to 550, before passing upper.
+        {150.0f, -170, 60, 20, 190.0f},
+        // These scans would never end: the ray falls below every candidate, or stops moving.
+        {100.0f, 30, -60, 20, 100.0f},
         {37.0f, 30, 1e-6f, 1e-6f, 37.0f},
+        {-100.0f, 30, -1e-30f, 60, -100.0f},
     };
     ExpectSnaps(cases, sizeof cases / sizeof cases[0]);
-    EXPECT_EQ(SnapAngle(37.0f, 30.0f, NAN, 60.0f), 37.0f);
+    // A NaN step that misses the first ray makes the next ray NaN, which ends the scan.
+    EXPECT_TRUE(std::isnan(SnapAngle(100.0f, 30.0f, NAN, 20.0f)));
 }
 
 TEST(AngleInRange, ClosedIntervalInEitherOrder) {
