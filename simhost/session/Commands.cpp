@@ -356,7 +356,7 @@ constexpr SessionCommand kCommands[] = {
     {"tool", "tool NAME | tool default",
      "tool messages go to tool NAME (e.g. \"Pen\") or to the module's own", ParseTool},
     {"undo", "undo", "the user's undo: takes back the last press (or other step)", ParseUndo},
-    {"about", "about", "\"SP Interface\"/\"About\" (the About box opens and is drawn)", ParseAbout},
+    {"about", "about", "sends \"SP Interface\"/\"About\" (the About box opens and is drawn)", ParseAbout},
     {"string", "string LIST INDEX \"TEXT\"",
      "entry INDEX of string list LIST reads TEXT instead of the module's string; \"\" makes it a missing entry, "
      "which ends an error list",
