@@ -21,9 +21,11 @@ public:
     // as a word of its own (or begins the line) starts a comment; "#1d3557" is a colour.
     static bool Split(std::string_view text, std::vector<std::string>* words, std::string* error);
 
-    // `layers`: the names defined above this line; "layer" adds to them.
     SessionLine(std::vector<std::string> words, std::set<std::string>& layers)
-        : words_(std::move(words)), layers(layers) {}
+        : layers(layers), words_(std::move(words)) {}
+
+    // The layer names defined above this line; "layer" adds to them.
+    std::set<std::string>& layers;
 
     // Words after the verb.
     size_t Arguments() const { return words_.size() - 1; }
@@ -46,6 +48,7 @@ public:
     // The held keys of a pointer event, from word `from` on: shift, alt.
     bool Keys(size_t from, bool* shift, bool* alt) { return Flags(from, {{"shift", shift}, {"alt", alt}}); }
 
+    // Fails the line for a reason its usage alone does not show.
     bool Fail(std::string reason) {
         reason_ = std::move(reason);
         return false;
@@ -55,9 +58,6 @@ public:
 private:
     std::vector<std::string> words_;
     std::string reason_;
-
-public:
-    std::set<std::string>& layers;
 };
 
 }  // namespace simhost
