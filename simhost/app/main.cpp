@@ -1,8 +1,6 @@
 // simhost: plays a session of pointer events through the plug-in module and
-// writes the document as SVG. Usage in README.md ("The substitute host").
+// writes the document as SVG. `simhost --help` and README.md ("The substitute host") tell how.
 #include <cctype>
-#include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,8 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "simhost/render/BoxPicture.h"
+#include "simhost/app/Arguments.h"
 #include "simhost/host/Host.h"
+#include "simhost/render/BoxPicture.h"
 #include "simhost/session/Session.h"
 #include "simhost/render/Svg.h"
 
@@ -23,15 +22,6 @@ namespace {
 
 constexpr int kExitFailure = 1;   // the module or the output could not be handled
 constexpr int kExitBadInput = 2;  // bad arguments or a bad session
-
-const char* const kUsage =
-    "usage: simhost [--module PATH] [--resources PATH] [--svg OUT] [--boxes DIR] [--trace] [--cursors] [--machine]\n"
-    "               [--hold-dialogs MS] [SESSION]\n"
-    "Plays SESSION (without one: the bundled demo, written to trax-demo.svg) through the plug-in module\n"
-    "and writes the document as SVG (default: the session's name with .svg, in the current folder).\n"
-    "Each box the session closed is drawn as OUT-stem.KIND.svg (about, error; -2, -3 ... for more of a\n"
-    "kind) beside OUT, or in DIR with --boxes. On Windows the boxes are real windows, and\n"
-    "--hold-dialogs keeps each up for MS milliseconds before OK is pressed (elsewhere it does nothing).\n";
 
 // "About Dialog" gives "about": the name in lower case, without "dialog".
 std::string BoxKind(const std::string& name) {
@@ -72,52 +62,18 @@ int BadInput(const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace simhost;
-    std::filesystem::path module = SIMHOST_DEFAULT_MODULE;
-    std::filesystem::path resources;
-    std::filesystem::path svg;
-    std::filesystem::path boxes;
-    std::string sessionPath;
-    PlayOptions options;
-    int holdMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::filesystem::path* into) {
-            if (i + 1 >= argc) return false;
-            *into = argv[++i];
-            return true;
-        };
-        if (arg == "--module") {
-            if (!value(&module)) return BadInput("--module needs a path\n" + std::string(kUsage));
-        } else if (arg == "--resources") {
-            if (!value(&resources)) return BadInput("--resources needs a path\n" + std::string(kUsage));
-        } else if (arg == "--svg") {
-            if (!value(&svg)) return BadInput("--svg needs a path\n" + std::string(kUsage));
-        } else if (arg == "--boxes") {
-            if (!value(&boxes)) return BadInput("--boxes needs a folder\n" + std::string(kUsage));
-        } else if (arg == "--hold-dialogs") {
-            std::filesystem::path ms;
-            if (!value(&ms)) return BadInput("--hold-dialogs needs milliseconds\n" + std::string(kUsage));
-            const std::string digits = ms.string();
-            const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), holdMs);
-            if (failure != std::errc() || end != digits.data() + digits.size() || holdMs < 0 || holdMs > 600000)
-                return BadInput("--hold-dialogs needs milliseconds from 0 to 600000\n" + std::string(kUsage));
-        } else if (arg == "--trace") {
-            options.trace = true;
-        } else if (arg == "--cursors") {
-            options.cursors = true;
-        } else if (arg == "--machine") {
-            options.machine = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return BadInput("unknown option " + arg + "\n" + kUsage);
-        } else if (sessionPath.empty()) {
-            sessionPath = arg;
-        } else {
-            return BadInput("only one session file may be given\n" + std::string(kUsage));
-        }
+    ProgramSettings settings;
+    settings.module = SIMHOST_DEFAULT_MODULE;
+    std::string message;
+    const std::span<const char* const> arguments(argv, static_cast<size_t>(argc));
+    if (!ReadArguments(arguments.subspan(arguments.empty() ? 0 : 1), &settings, &message)) return BadInput(message);
+    if (settings.help) {
+        WriteHelp(std::cout);
+        return 0;
     }
+    const std::string& sessionPath = settings.session;
+    std::filesystem::path& svg = settings.svg;
+    const PlayOptions& options = settings.play;
 
     std::string text;
     std::string sessionName = "demo.session";
@@ -139,8 +95,8 @@ int main(int argc, char** argv) {
     if (!session) return BadInput(error);
 
     Host host;
-    host.dialogs().holdMs = holdMs;
-    if (!host.Load(module, resources, &error)) {
+    host.dialogs().holdMs = settings.holdMs;
+    if (!host.Load(settings.module, settings.resources, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
     }
@@ -153,7 +109,7 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
     if (!host.dialogs().Boxes().empty()) {
-        const std::filesystem::path dir = boxes.empty() ? svg.parent_path() : boxes;
+        const std::filesystem::path dir = settings.boxes.empty() ? svg.parent_path() : settings.boxes;
         std::error_code failure;
         if (!dir.empty()) std::filesystem::create_directories(dir, failure);
         if (failure || !WriteBoxPictures(host, dir, svg.stem().string(), !options.machine, &error)) {

@@ -1,10 +1,12 @@
 // Session files: one command a line, played against the host. The syntax is
-// documented in README.md ("The substitute host").
+// documented in README.md ("The substitute host"); `simhost --help` prints the
+// command table below.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,31 @@ struct PlayResult {
 };
 
 class Player;
+class SessionLine;
+
+// One parsed line of a session, ready to be played.
+struct SessionStep {
+    std::string where;     // "FILE:LINE"
+    bool message = false;  // sends the module a message (so needs "Startup" first)
+    std::function<bool(Player&, std::string*)> run;
+};
+
+// A session command: the parser dispatches on its verb, a bad line quotes its
+// usage, and the program's help lists verb, usage and meaning.
+struct SessionCommand {
+    std::string_view verb;
+    std::string_view usage;    // "move X Y [shift] [alt]"
+    std::string_view meaning;  // one line
+    // Reads the line's words into *step; false when the line is bad, with the
+    // specific reason (if there is one) left in the line.
+    bool (*parse)(SessionLine& line, SessionStep* step);
+};
+std::span<const SessionCommand> SessionCommands();
 
 class Session {
 public:
-    // Parses a whole session; a bad line gives "FILE:LINE: reason" in *error.
+    // Parses a whole session; a bad line gives "FILE:LINE: reason" in *error,
+    // "FILE:LINE: usage: USAGE (reason)" when a command's words are wrong.
     static std::optional<Session> Parse(std::string_view text, const std::string& fileName, std::string* error);
 
     // Plays the session: "Startup" before the first message, "Shutdown" after
@@ -39,12 +62,7 @@ public:
               std::string* error) const;
 
 private:
-    struct Step {
-        std::string where;  // "FILE:LINE"
-        bool message = false;  // sends the module a message (so needs "Startup" first)
-        std::function<bool(Player&, std::string*)> run;
-    };
-    std::vector<Step> steps_;
+    std::vector<SessionStep> steps_;
 };
 
 // The lines the tool drew, in paint order, one "line x1 y1 x2 y2 ..." each, floats exact (%.9g).

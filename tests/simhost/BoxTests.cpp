@@ -338,7 +338,7 @@ TEST(SessionStringCommand, BadLinesAreRefused) {
     for (size_t i = 0; i < std::size(bad); ++i) {
         std::string error;
         EXPECT_FALSE(simhost::Session::Parse(bad[i], "bad.session", &error)) << "case " << i;
-        EXPECT_NE(error.find("bad.session:1: expected: string LIST INDEX"), std::string::npos) << "case " << i << ": " << error;
+        EXPECT_NE(error.find("bad.session:1: usage: string LIST INDEX"), std::string::npos) << "case " << i << ": " << error;
     }
 }
 

@@ -1,8 +1,10 @@
 // Whole sessions: played in the host, and through the simhost program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "HostFixture.h"
@@ -123,6 +125,63 @@ TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {
     size_t drawn = 0;
     for (size_t at = svg.find("trax-line"); at != std::string::npos; at = svg.find("trax-line", at + 1)) ++drawn;
     EXPECT_EQ(drawn, lines.size());
+}
+
+// A bad line of each command gives that command's usage, and the reason
+// where the words alone do not show it. Every command has a case here.
+TEST(SessionParse, BadLineGivesTheCommandsUsage) {
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"document 400", "usage: document W H"},
+        {"document 400 -1", "usage: document W H (W and H must be positive)"},
+        {"background red", "usage: background #rrggbb"},
+        {"title A B", "usage: title \"TEXT\""},
+        {"grid isometric 20 1", "usage: grid isometric SPACING [X Y] | grid none"},
+        {"grid isometric 0", "usage: grid isometric SPACING [X Y] | grid none (SPACING must be positive)"},
+        {"layer Art shown", "usage: layer NAME [hidden] [locked] (unexpected \"shown\")"},
+        {"layer Art\nlayer Art", "usage: layer NAME [hidden] [locked] (layer \"Art\" is already defined)"},
+        {"current-layer Art", "usage: current-layer NAME (no layer \"Art\" is defined above this line)"},
+        {"style fill #12345", "usage: style [fill C|none] [stroke C|none] [width W] (\"#12345\" is not a colour)"},
+        {"style", "usage: style [fill C|none] [stroke C|none] [width W]"},
+        {"path closed 1,2 3;4", "usage: path [closed] [locked] [hidden] P P ... (\"3;4\" is not a point)"},
+        {"path closed", "usage: path [closed] [locked] [hidden] P P ... (no point)"},
+        {"text 1 2 12", "usage: text X Y SIZE \"TEXT\" [locked] [hidden]"},
+        {"tolerance -1", "usage: tolerance T (T must be 0 or more)"},
+        {"pref constrain/angle", "usage: pref KEY VALUE | pref KEY none"},
+        {"options 0x100000000", "usage: options WORD"},
+        {"keys", "usage: keys [shift] [alt] | keys none"},
+        {"move 10", "usage: move X Y [shift] [alt]"},
+        {"down 1 2 ctrl", "usage: down X Y [shift] [alt] (unexpected \"ctrl\")"},
+        {"drag 10 ten", "usage: drag X Y [shift] [alt]"},
+        {"up", "usage: up X Y [shift] [alt]"},
+        {"drag-to 1 2 2.5", "usage: drag-to X Y STEPS [shift] [alt] (STEPS must be a whole number from 1 to 1000)"},
+        {"tool", "usage: tool NAME | tool default"},
+        {"undo 2", "usage: undo"},
+        {"about box", "usage: about"},
+        {"string 16050 x \"T\"", "usage: string LIST INDEX \"TEXT\""},
+        {"unload now", "usage: unload"},
+        {"reload now", "usage: reload"},
+        {"fail \"AI Path Suite\" 201 12", "usage: fail \"SUITE\" ENTRY CODE [NTH|every]"},
+        {"fail \"AI Path Suite\" 3 0", "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (CODE must not be 0)"},
+        {"fail-acquire \"AI Path Suite\" 12 0", "usage: fail-acquire \"SUITE\" CODE [NTH|every] (NTH must be 1 or more, or every)"},
+        {"fail-release \"AI Path Suite\"", "usage: fail-release \"SUITE\" CODE [NTH|every]"},
+        {"clear-faults all", "usage: clear-faults"},
+    };
+    std::set<std::string, std::less<>> tested;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string text = cases[i].line;
+        const size_t lineStart = text.rfind('\n') + 1;  // the bad line is the last one
+        const int lineNumber = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+        std::string error;
+        EXPECT_FALSE(simhost::Session::Parse(text, "bad.session", &error)) << "case " << i;
+        EXPECT_EQ(error, "bad.session:" + std::to_string(lineNumber) + ": " + cases[i].error) << "case " << i;
+        tested.insert(text.substr(lineStart, text.find(' ', lineStart) - lineStart));
+    }
+    for (const simhost::SessionCommand& command : simhost::SessionCommands()) {
+        EXPECT_TRUE(tested.contains(command.verb)) << "no bad line of \"" << command.verb << "\" is tested";
+    }
 }
 
 TEST(SimhostProgram, BadSessionLineExitsWithTwoNamingFileAndLineAndWritesNothing) {

@@ -1,0 +1,387 @@
+// The session commands: each row's parse function reads its line's words into
+// a step, and the step does the command's work when the session is played.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "simhost/document/HostCodes.h"
+#include "simhost/session/Player.h"
+#include "simhost/session/Session.h"
+#include "simhost/session/SessionLine.h"
+
+namespace simhost {
+
+namespace {
+
+// The step changes the picture, the document or the host when played.
+template <class Change>
+bool Do(SessionStep* step, Change change) {
+    step->run = [change](Player& player, std::string*) {
+        change(player);
+        return true;
+    };
+    return true;
+}
+
+// The step sends the module a message, so "Startup" goes before it.
+template <class Change>
+bool Send(SessionStep* step, Change change) {
+    step->message = true;
+    return Do(step, change);
+}
+
+bool NoArguments(const SessionLine& line) { return line.Arguments() == 0; }
+
+int32_t Attributes(bool locked, bool hidden) {
+    return (locked ? kAttributeLocked : 0) | (hidden ? kAttributeHidden : 0);
+}
+
+// --- The picture and the document ---
+
+bool ParseDocument(SessionLine& line, SessionStep* step) {
+    Point size{};
+    if (line.Arguments() != 2 || !line.Point(1, &size)) return false;
+    if (size.x <= 0 || size.y <= 0) return line.Fail("W and H must be positive");
+    return Do(step, [size](Player& player) {
+        player.picture->width = size.x;
+        player.picture->height = size.y;
+    });
+}
+
+bool ParseBackground(SessionLine& line, SessionStep* step) {
+    RgbColor color{};
+    if (line.Arguments() != 1 || !line.Color(1, &color)) return false;
+    return Do(step, [value = line[1]](Player& player) { player.picture->background = value; });
+}
+
+bool ParseTitle(SessionLine& line, SessionStep* step) {
+    if (line.Arguments() != 1) return false;
+    return Do(step, [value = line[1]](Player& player) { player.picture->title = value; });
+}
+
+bool ParseGrid(SessionLine& line, SessionStep* step) {
+    float spacing = 0;
+    Point origin{};
+    const size_t n = line.Arguments();
+    if (!(n == 1 && line.Is(1, "none"))) {
+        if (!line.Is(1, "isometric") || !line.Float(2, &spacing) || !(n == 2 || (n == 4 && line.Point(3, &origin))))
+            return false;
+        if (spacing <= 0) return line.Fail("SPACING must be positive");
+    }
+    return Do(step, [spacing, origin](Player& player) {
+        player.picture->gridSpacing = spacing;
+        player.picture->gridOrigin = origin;
+    });
+}
+
+bool ParseLayer(SessionLine& line, SessionStep* step) {
+    bool hidden = false, locked = false;
+    if (line.Arguments() < 1 || !line.Flags(2, {{"hidden", &hidden}, {"locked", &locked}})) return false;
+    const std::string name = line[1];
+    if (!line.layers.insert(name).second) return line.Fail("layer \"" + name + "\" is already defined");
+    return Do(step, [name, hidden, locked](Player& player) { player.host.document().AddLayer(name, !hidden, !locked); });
+}
+
+bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
+    if (line.Arguments() != 1) return false;
+    const std::string name = line[1];
+    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    return Do(step, [name](Player& player) {
+        Document& document = player.host.document();
+        document.SetCurrentLayer(document.FindLayer(name));
+    });
+}
+
+// Changes the fields named; the others keep their values.
+bool ParseStyle(SessionLine& line, SessionStep* step) {
+    std::vector<std::function<void(PathStyle&)>> changes;
+    for (size_t i = 1; i <= line.Arguments(); i += 2) {
+        const std::string& field = line[i];
+        if (i + 1 > line.Arguments()) return line.Fail("\"" + field + "\" needs a value");
+        if (field == "fill" || field == "stroke") {
+            const bool fill = field == "fill";
+            const bool on = !line.Is(i + 1, "none");
+            RgbColor color{};
+            if (on && !line.Color(i + 1, &color)) return line.Fail("\"" + line[i + 1] + "\" is not a colour");
+            changes.push_back([fill, on, color](PathStyle& style) {
+                (fill ? style.fillPaint : style.strokePaint) = on ? 1 : 0;
+                if (on) (fill ? style.fillColor : style.strokeColor) = color;
+            });
+        } else if (field == "width") {
+            float width = 0;
+            if (!line.Float(i + 1, &width) || width < 0) return line.Fail("W must be 0 or more");
+            changes.push_back([width](PathStyle& style) { style.strokeWidth = width; });
+        } else {
+            return line.Fail("unexpected \"" + field + "\"");
+        }
+    }
+    if (changes.empty()) return false;
+    return Do(step, [changes](Player& player) {
+        for (const auto& change : changes) change(player.host.document().currentStyle);
+    });
+}
+
+bool ParsePath(SessionLine& line, SessionStep* step) {
+    bool closed = false, locked = false, hidden = false;
+    std::vector<PathSegment> segments;
+    for (size_t i = 1; i <= line.Arguments(); ++i) {
+        if (line.Flag(i, {{"closed", &closed}, {"locked", &locked}, {"hidden", &hidden}})) continue;
+        PathSegment segment{};
+        if (!line.Segment(i, &segment)) return line.Fail("\"" + line[i] + "\" is not a point");
+        segments.push_back(segment);
+    }
+    if (segments.empty()) return line.Fail("no point");
+    return Do(step, [segments, closed, attributes = Attributes(locked, hidden)](Player& player) {
+        Document& document = player.host.document();
+        document.AddPath(segments, closed, document.currentStyle, attributes);
+    });
+}
+
+bool ParseText(SessionLine& line, SessionStep* step) {
+    TextArt art;
+    bool locked = false, hidden = false;
+    if (line.Arguments() < 4 || !line.Point(1, &art.origin) || !line.Float(3, &art.size) ||
+        !line.Flags(5, {{"locked", &locked}, {"hidden", &hidden}}))
+        return false;
+    if (art.size <= 0) return line.Fail("SIZE must be positive");
+    art.text = line[4];
+    return Do(step, [art, attributes = Attributes(locked, hidden)](Player& player) {
+        Document& document = player.host.document();
+        document.AddText(art, document.currentStyle, attributes);
+    });
+}
+
+bool ParseTolerance(SessionLine& line, SessionStep* step) {
+    float tolerance = 0;
+    if (line.Arguments() != 1 || !line.Float(1, &tolerance)) return false;
+    if (tolerance < 0) return line.Fail("T must be 0 or more");
+    return Do(step, [tolerance](Player& player) { player.host.document().tolerance = tolerance; });
+}
+
+// --- The host's settings ---
+
+bool ParsePref(SessionLine& line, SessionStep* step) {
+    float value = 0;
+    const bool remove = line.Is(2, "none");
+    if (line.Arguments() != 2 || (!remove && !line.Float(2, &value))) return false;
+    return Do(step, [key = line[1], value, remove](Player& player) {
+        if (remove) {
+            player.host.RemovePreference(key);
+        } else {
+            player.host.SetPreference(key, value);
+        }
+    });
+}
+
+bool ParseOptions(SessionLine& line, SessionStep* step) {
+    int64_t word = 0;
+    if (line.Arguments() != 1 || !line.Integer(1, INT32_MIN, UINT32_MAX, &word)) return false;
+    return Do(step, [word](Player& player) { player.host.optionWord = static_cast<int32_t>(static_cast<uint32_t>(word)); });
+}
+
+bool ParseKeys(SessionLine& line, SessionStep* step) {
+    bool shift = false, alt = false;
+    const bool none = line.Arguments() == 1 && line.Is(1, "none");
+    if (line.Arguments() == 0 || (!none && !line.Keys(1, &shift, &alt))) return false;
+    return Do(step, [shift, alt](Player& player) {
+        player.heldShift = shift;
+        player.heldAlt = alt;
+    });
+}
+
+// --- Messages ---
+
+bool PointerEvent(SessionLine& line, SessionStep* step, const char* selector) {
+    Point at{};
+    bool shift = false, alt = false;
+    if (!line.Point(1, &at) || !line.Keys(3, &shift, &alt)) return false;
+    return Send(step, [selector, at, shift, alt](Player& player) { player.Tool(selector, at, shift, alt); });
+}
+
+bool ParseMove(SessionLine& line, SessionStep* step) {
+    if (!PointerEvent(line, step, kSelectorTrackCursor)) return false;
+    step->run = [sendMove = step->run](Player& player, std::string* error) {
+        sendMove(player, error);
+        if (player.options.cursors || player.options.machine) {
+            const auto cursor = player.host.CurrentCursorId();
+            player.out << "cursor " << player.where << " " << (cursor ? std::to_string(*cursor) : "none") << "\n";
+        }
+        return true;
+    };
+    return true;
+}
+
+bool ParseDown(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseDown); }
+bool ParseDrag(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseDrag); }
+bool ParseUp(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseUp); }
+
+// Several drag messages on the straight way from the last pointer position.
+bool ParseDragTo(SessionLine& line, SessionStep* step) {
+    Point to{};
+    float steps = 0;
+    bool shift = false, alt = false;
+    if (!line.Point(1, &to) || !line.Float(3, &steps) || !line.Keys(4, &shift, &alt)) return false;
+    if (steps < 1 || steps > 1000 || steps != std::floor(steps)) return line.Fail("STEPS must be a whole number from 1 to 1000");
+    return Send(step, [to, count = static_cast<int>(steps), shift, alt](Player& player) {
+        const Point from = player.pointer;
+        for (int i = 1; i <= count; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(count);
+            const Point at = i == count ? to : Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+            player.Tool(kSelectorMouseDrag, at, shift, alt);
+        }
+    });
+}
+
+bool ParseTool(SessionLine& line, SessionStep* step) {
+    if (line.Arguments() != 1) return false;
+    step->message = true;  // names the module's tool only after "Startup"
+    step->run = [name = line[1]](Player& player, std::string* error) {
+        if (name == "default") {
+            player.host.SetTargetTool(nullptr);
+            player.targetSet = false;
+            return true;
+        }
+        ToolHandle tool = player.host.ToolNamed(name);
+        if (tool == nullptr) {
+            *error = "the toolbox has no tool \"" + name + "\"";
+            return false;
+        }
+        player.host.SetTargetTool(tool);
+        player.targetSet = true;
+        return true;
+    };
+    return true;
+}
+
+bool ParseUndo(SessionLine& line, SessionStep* step) {
+    return NoArguments(line) && Do(step, [](Player& player) {
+               if (!player.host.document().UndoStep()) player.out << player.where << ": nothing to undo\n";
+           });
+}
+
+bool ParseAbout(SessionLine& line, SessionStep* step) {
+    return NoArguments(line) && Send(step, [](Player& player) { player.Report(kSelectorAbout, player.host.About()); });
+}
+
+bool ParseString(SessionLine& line, SessionStep* step) {
+    int64_t list = 0, index = 0;
+    if (line.Arguments() != 3 || !line.Integer(1, INT32_MIN, INT32_MAX, &list) || !line.Integer(2, INT32_MIN, INT32_MAX, &index))
+        return false;
+    return Do(step, [list, index, text = line[3]](Player& player) {
+        player.host.SetListEntry(static_cast<int32_t>(list), static_cast<int32_t>(index), text);
+    });
+}
+
+bool ParseUnload(SessionLine& line, SessionStep* step) {
+    return NoArguments(line) && Send(step, [](Player& player) { player.Report(kSelectorUnload, player.host.Unload()); });
+}
+
+bool ParseReload(SessionLine& line, SessionStep* step) {
+    if (!NoArguments(line)) return false;
+    step->message = true;
+    step->run = [](Player& player, std::string* error) { return player.host.Reload(error); };
+    return true;
+}
+
+// --- Faults ---
+
+// CODE [NTH|every] from word `at` to the end of the line; nth 0 is every call.
+bool FaultArguments(SessionLine& line, size_t at, ErrorCode* code, int* nth) {
+    if (line.Arguments() < at || line.Arguments() > at + 1 || !line.Code(at, code)) return false;
+    if (*code == 0) return line.Fail("CODE must not be 0");
+    int64_t count = 1;
+    if (line.Is(at + 1, "every")) {
+        count = 0;
+    } else if (line.Arguments() == at + 1 && !line.Integer(at + 1, 1, 1000000, &count)) {
+        return line.Fail("NTH must be 1 or more, or every");
+    }
+    *nth = static_cast<int>(count);
+    return true;
+}
+
+bool ParseFail(SessionLine& line, SessionStep* step) {
+    int64_t entry = 0;
+    ErrorCode code = 0;
+    int nth = 1;
+    if (!line.Integer(2, 0, 200, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
+    return Do(step, [suite = line[1], entry, code, nth](Player& player) {
+        player.host.FailCall(suite, static_cast<int>(entry), code, nth);
+    });
+}
+
+bool ParseFailAcquire(SessionLine& line, SessionStep* step) {
+    ErrorCode code = 0;
+    int nth = 1;
+    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
+}
+
+bool ParseFailRelease(SessionLine& line, SessionStep* step) {
+    ErrorCode code = 0;
+    int nth = 1;
+    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
+}
+
+bool ParseClearFaults(SessionLine& line, SessionStep* step) {
+    return NoArguments(line) && Do(step, [](Player& player) { player.host.ClearFaults(); });
+}
+
+// In the order of README's table and of `simhost --help`.
+constexpr SessionCommand kCommands[] = {
+    {"document", "document W H", "the artboard's size (the picture)", ParseDocument},
+    {"background", "background #rrggbb", "the picture's ground colour", ParseBackground},
+    {"title", "title \"TEXT\"", "the picture's title", ParseTitle},
+    {"grid", "grid isometric SPACING [X Y] | grid none", "faint isometric guide lines through (X, Y) (picture only)",
+     ParseGrid},
+    {"layer", "layer NAME [hidden] [locked]", "adds a layer on top and makes it current", ParseLayer},
+    {"current-layer", "current-layer NAME", "new art goes to this layer", ParseCurrentLayer},
+    {"style", "style [fill C|none] [stroke C|none] [width W]",
+     "the current path style (new art and the tool's lines take it)", ParseStyle},
+    {"path", "path [closed] [locked] [hidden] P P ...",
+     "existing path art; P is x,y (a corner) or x,y:inx,iny:outx,outy", ParsePath},
+    {"text", "text X Y SIZE \"TEXT\" [locked] [hidden]", "existing text art (art that is not a path)", ParseText},
+    {"tolerance", "tolerance T", "the hit test's tolerance in document units (default 3)", ParseTolerance},
+    {"pref", "pref KEY VALUE | pref KEY none", "a real-number preference (e.g. constrain/angle); none removes it",
+     ParsePref},
+    {"options", "options WORD", "the plug-in's option word (32 bits) before \"Startup\"", ParseOptions},
+    {"keys", "keys [shift] [alt] | keys none", "keys held for the following events", ParseKeys},
+    {"move", "move X Y [shift] [alt]", "\"AI Track Cursor\" at (X, Y)", ParseMove},
+    {"down", "down X Y [shift] [alt]", "\"AI Mouse Down\" at (X, Y)", ParseDown},
+    {"drag", "drag X Y [shift] [alt]", "\"AI Mouse Drag\" to (X, Y)", ParseDrag},
+    {"up", "up X Y [shift] [alt]", "\"AI Mouse Up\" at (X, Y)", ParseUp},
+    {"drag-to", "drag-to X Y STEPS [shift] [alt]",
+     "STEPS drag messages (1 to 1000) from the pointer's last position", ParseDragTo},
+    {"tool", "tool NAME | tool default",
+     "tool messages go to tool NAME (e.g. \"Pen\") or to the module's own", ParseTool},
+    {"undo", "undo", "the user's undo: takes back the last press (or other step)", ParseUndo},
+    {"about", "about", "sends \"SP Interface\"/\"About\" (the About box opens and is drawn)", ParseAbout},
+    {"string", "string LIST INDEX \"TEXT\"",
+     "entry INDEX of string list LIST reads TEXT instead of the module's string; \"\" makes it a missing entry, "
+     "which ends an error list",
+     ParseString},
+    {"unload", "unload", "sends \"SP Access\"/\"Unload\" and closes the module", ParseUnload},
+    {"reload", "reload", "opens the module again and sends \"Reload\"", ParseReload},
+    {"fail", "fail \"SUITE\" ENTRY CODE [NTH|every]",
+     "the NTH next call (default 1) of that entry fails with CODE (12, -108 or 'parm'; not 0)", ParseFail},
+    {"fail-acquire", "fail-acquire \"SUITE\" CODE [NTH|every]", "the same for acquiring the suite", ParseFailAcquire},
+    {"fail-release", "fail-release \"SUITE\" CODE [NTH|every]", "the same for releasing the suite", ParseFailRelease},
+    {"clear-faults", "clear-faults", "disarms every fault", ParseClearFaults},
+};
+
+// A row's verb is the first word of its usage, which errors and the help quote.
+constexpr bool UsagesBeginWithTheirVerbs() {
+    for (const SessionCommand& command : kCommands) {
+        const std::string_view rest = command.usage.substr(std::min(command.verb.size(), command.usage.size()));
+        if (!command.usage.starts_with(command.verb) || !(rest.empty() || rest.front() == ' ')) return false;
+    }
+    return true;
+}
+static_assert(UsagesBeginWithTheirVerbs());
+
+}  // namespace
+
+std::span<const SessionCommand> SessionCommands() { return kCommands; }
+
+}  // namespace simhost

@@ -1,0 +1,39 @@
+// The state of one playing of a session, which the commands' steps act on.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include "simhost/session/Session.h"
+
+namespace simhost {
+
+class Player {
+public:
+    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options)
+        : host(host), picture(picture), out(out), options(options) {}
+
+    Host& host;
+    Picture* picture;
+    std::ostream& out;
+    const PlayOptions& options;
+    std::string where;
+    bool started = false;
+    bool heldShift = false;
+    bool heldAlt = false;
+    bool targetSet = false;  // "tool NAME" chose a tool of the host's
+    Point pointer{};
+    size_t tracePrinted = 0;
+    size_t alertsPrinted = 0;
+    size_t boxesPrinted = 0;
+
+    // Prints a message's failure (nothing for kNoError).
+    void Report(const char* what, ErrorCode result);
+    // Prints what the host saw since the last step: calls, alerts, boxes.
+    void Flush();
+    // Sends a tool message at `at` with the keys held (and `shift`, `alt`).
+    ErrorCode Tool(const char* selector, Point at, bool shift, bool alt);
+};
+
+}  // namespace simhost

@@ -1,0 +1,63 @@
+// One line of a session in words, with the readers every command shares. A
+// reader is false when its word is missing or does not read as asked; the
+// command then fails, and the error quotes its usage (and Fail's reason).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/Records.h"
+
+namespace simhost {
+
+class SessionLine {
+public:
+    // Splits a line into words; "double quotes" keep spaces. A '#' that stands
+    // as a word of its own (or begins the line) starts a comment; "#1d3557" is a colour.
+    static bool Split(std::string_view text, std::vector<std::string>* words, std::string* error);
+
+    SessionLine(std::vector<std::string> words, std::set<std::string>& layers)
+        : layers(layers), words_(std::move(words)) {}
+
+    // The layer names defined above this line; "layer" adds to them.
+    std::set<std::string>& layers;
+
+    // Words after the verb.
+    size_t Arguments() const { return words_.size() - 1; }
+    // Word i (0: the verb); empty past the end.
+    const std::string& operator[](size_t i) const;
+    bool Is(size_t i, std::string_view word) const { return i < words_.size() && words_[i] == word; }
+
+    bool Float(size_t i, float* value) const;
+    bool Point(size_t i, ::Point* point) const;  // words i and i + 1: x y
+    bool Integer(size_t i, int64_t min, int64_t max, int64_t* value) const;  // decimal or 0x
+    bool Code(size_t i, ErrorCode* code) const;  // a number or four characters: 'parm'
+    bool Color(size_t i, RgbColor* color) const;  // #rrggbb
+    bool Segment(size_t i, PathSegment* segment) const;  // x,y (a corner) or x,y:inx,iny:outx,outy
+
+    using Names = std::initializer_list<std::pair<std::string_view, bool*>>;
+    // Word i is one of `names`: sets its flag.
+    bool Flag(size_t i, Names names) const;
+    // Every word from `from` on is one of `names`.
+    bool Flags(size_t from, Names names);
+    // The held keys of a pointer event, from word `from` on: shift, alt.
+    bool Keys(size_t from, bool* shift, bool* alt) { return Flags(from, {{"shift", shift}, {"alt", alt}}); }
+
+    // Fails the line for a reason its usage alone does not show.
+    bool Fail(std::string reason) {
+        reason_ = std::move(reason);
+        return false;
+    }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::vector<std::string> words_;
+    std::string reason_;
+};
+
+}  // namespace simhost
