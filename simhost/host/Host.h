@@ -43,9 +43,6 @@ struct ToolboxTool {
     std::vector<int32_t> icons;  // icon ids
 };
 
-// Icon types of "ADM Icon Suite" entry 3.
-constexpr uint8_t kIconTypePicture = 1;  // and kIconTypeUnusable (host/IconSuite.h)
-
 struct IconRecord {
     int32_t resourceId = 0;
     uint8_t type = kIconTypeUnusable;

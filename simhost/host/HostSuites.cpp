@@ -8,31 +8,7 @@
 #include <numbers>
 #include <string>
 
-#include "host/AccessSuite.h"
-#include "host/AdmBasicSuite.h"
-#include "host/ArtSuite.h"
-#include "host/BlocksSuite.h"
-#include "host/DialogSuite.h"
-#include "host/DocumentViewSuite.h"
-#include "host/HitTestSuite.h"
-#include "host/IconSuite.h"
-#include "host/ItemSuite.h"
-#include "host/LayerSuite.h"
-#include "host/MatchingArtSuite.h"
-#include "host/MdMemorySuite.h"
-#include "host/PathStyleSuite.h"
-#include "host/PathSuite.h"
-#include "host/PathfinderSuite.h"
-#include "host/PluginSuite.h"
-#include "host/PreferenceSuite.h"
-#include "host/RealBezierSuite.h"
-#include "host/RealMathSuite.h"
-#include "host/RuntimeSuite.h"
-#include "host/ToolSuite.h"
-#include "host/ToolboxSuite.h"
-#include "host/TrackerSuite.h"
-#include "host/UndoSuite.h"
-#include "host/UserSuite.h"
+#include "host/SuiteList.h"
 #include "simhost/document/Handles.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
@@ -160,7 +136,7 @@ struct SuiteAccess {
         if (fault != kNoError) return call.Return(fault);
         if (name == nullptr || suite == nullptr) return call.Return(kErrorBadParameter);
         const Registered* found = FindSuite(name, version);
-        if (found == nullptr) return call.Return(kErrorNoSuchSuite);
+        if (found == nullptr) return call.Return(kErrorSuiteFailed);
         *suite = found->table;
         ++h.holds_[name];
         return call.Return(kNoError);
@@ -172,7 +148,7 @@ struct SuiteAccess {
         const ErrorCode fault = name != nullptr ? h.TakeFault(name, Host::kEntryRelease) : kNoError;
         if (fault != kNoError) return call.Return(fault);
         if (name == nullptr) return call.Return(kErrorBadParameter);
-        if (FindSuite(name, version) == nullptr) return call.Return(kErrorNoSuchSuite);
+        if (FindSuite(name, version) == nullptr) return call.Return(kErrorSuiteFailed);
         int& holds = h.holds_[name];
         if (holds == 0) return call.Return(kErrorNotHeld);
         --holds;
@@ -864,22 +840,8 @@ const ToolboxSuite toolbox = Stubbed<ToolboxSuite>();
 const PathfinderSuite pathfinder = Stubbed<PathfinderSuite>();
 const TrackerSuite tracker = Stubbed<TrackerSuite>();
 
-#define REGISTERED(prefix, table) S::Registered{k##prefix##SuiteName, k##prefix##SuiteVersion, &table}
-const S::Registered registry[] = {
-    REGISTERED(Blocks, blocks),         REGISTERED(Access, access),
-    REGISTERED(Plugin, plugin),         REGISTERED(MdMemory, mdMemory),
-    REGISTERED(RealMath, realMath),     REGISTERED(Art, art),
-    REGISTERED(User, user),             REGISTERED(Path, path),
-    REGISTERED(RealBezier, realBezier), REGISTERED(PathStyle, pathStyle),
-    REGISTERED(Undo, undo),             REGISTERED(MatchingArt, matchingArt),
-    REGISTERED(DocumentView, documentView), REGISTERED(Layer, layer),
-    REGISTERED(Preference, preference), REGISTERED(Runtime, runtime),
-    REGISTERED(Toolbox, toolbox),       REGISTERED(Pathfinder, pathfinder),
-    REGISTERED(Tool, tool),             REGISTERED(HitTest, hitTest),
-    REGISTERED(AdmBasic, admBasic),     REGISTERED(Dialog, dialog),
-    REGISTERED(Item, item),             REGISTERED(Icon, icon),
-    REGISTERED(Tracker, tracker),
-};
+#define REGISTERED(Name, slot) S::Registered{k##Name##SuiteName, k##Name##SuiteVersion, &slot},
+const S::Registered registry[] = {TRAX_SUITE_LIST(REGISTERED)};
 #undef REGISTERED
 
 const BasicSuite basic = {S::AcquireSuite, S::ReleaseSuite, S::IsEqualName};

@@ -18,14 +18,6 @@
 #include "host/DialogProcs.h"
 #include "host/Records.h"
 
-// The code whose four bytes, most significant first, are `text`: FourChars("S!Fd").
-constexpr ErrorCode FourChars(const char (&text)[5]) {
-    return static_cast<ErrorCode>(static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
-}
-
 // Fake handles the host hands out. Only their values matter; nothing is behind them.
 template <typename Handle>
 Handle FakeHandle(uintptr_t value) {
@@ -41,7 +33,7 @@ public:
     static constexpr int kSetCursor = 1;
     static constexpr int kGetKeyboardState = 2;
     // Returned by an acquisition of a suite the host lacks, and by lookups that find nothing.
-    static constexpr ErrorCode kNotFound = 0x214E4F46;  // '!NOF'
+    static constexpr ErrorCode kNotFound = FourChars("!NOF");
 
     // The handles this host gives out.
     static inline const PluginRef kPlugin = FakeHandle<PluginRef>(0x9100);

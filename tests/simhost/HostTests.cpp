@@ -27,9 +27,9 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
         ErrorCode result;
     } cases[] = {
         {"AI Art Suite", 9, 0},
-        {"AI Art Suite", 8, simhost::kErrorNoSuchSuite},
-        {"AI Art Suite ", 9, simhost::kErrorNoSuchSuite},
-        {"No Such Suite", 1, simhost::kErrorNoSuchSuite},
+        {"AI Art Suite", 8, kErrorSuiteFailed},
+        {"AI Art Suite ", 9, kErrorSuiteFailed},
+        {"No Such Suite", 1, kErrorSuiteFailed},
         {"ADM Tracker Suite", 1, 0},  // a suite no Part calls is still a table
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -151,7 +151,7 @@ TEST(HostDocument, TheToolsUndoTakesBackCreatedAndChangedArt) {
     const int32_t kept = d.AddPath({PathSegment{{0, 0}, {0, 0}, {0, 0}, 1}}, false, simhost::DefaultPathStyle(), 0);
     d.OpenTransaction();
     int32_t made = 0;
-    ASSERT_EQ(d.CreateArt(simhost::kArtTypePath, simhost::kPlaceAbove, kept, &made), 0);
+    ASSERT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveReference, kept, &made), 0);
     PathStyle wide = simhost::DefaultPathStyle();
     wide.strokeWidth = 9;
     ASSERT_EQ(d.ApplyStyle(kept, wide), 0);
@@ -164,7 +164,7 @@ TEST(HostDocument, TheToolsUndoTakesBackCreatedAndChangedArt) {
     EXPECT_EQ(d.UndoSteps(), 0u) << "a transaction that ends with no change is no undo step";
 
     d.LayerAt(0).editable = false;
-    EXPECT_EQ(d.CreateArt(simhost::kArtTypePath, simhost::kPlaceAbove, kept, &made), simhost::kErrorLocked);
+    EXPECT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveReference, kept, &made), simhost::kErrorLocked);
 }
 
 class HostStringsTest : public HostTest {};
