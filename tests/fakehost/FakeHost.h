@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ArtSuite.h"
 #include "host/BasicSuite.h"
 #include "host/DialogProcs.h"
 #include "host/Records.h"
@@ -111,7 +112,7 @@ public:
     struct ArtAnswers {
         int32_t attributes = 0;
         LayerHandle layer = kLayer;
-        int16_t type = 2;
+        int16_t type = kArtTypePath;
         int32_t pathFlag = 0;
     };
     struct LayerAnswers {
