@@ -6,7 +6,7 @@
 //   ADM Basic Suite    0 ReadListString   3 ShowAlert
 //   ADM Dialog Suite   1 RunModal         23 UserDataOf      68 ItemById
 //   ADM Item Suite     10 SetNotifyProc   12 DefaultNotify   72 SetItemText
-//   ADM Icon Suite     0 IconFromResource 3 IconType
+//   ADM Icon Suite     0 IconFromResource   3 IconType
 #include <algorithm>
 #include <cstring>
 
