@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/Platform.h"
+#include "host/SuiteList.h"
 #include "shell/SuiteTable.h"
 
 namespace trivial_host {
@@ -67,9 +68,6 @@ ErrorCode SetClosed(ArtHandle, int32_t) { return ++calls, kNoError; }
 ErrorCode ReadCurrentPathStyle(PathStyle* style, PathStyleMap*) { return ++calls, *style = PathStyle{}, kNoError; }
 ErrorCode ApplyPathStyle(ArtHandle, const PathStyle*) { return ++calls, kNoError; }
 
-// Suites no drag calls still need a table to hand out.
-HostProc emptyTable[80];
-
 BlocksSuite blocks;
 PluginSuite plugin;
 RealMathSuite realMath;
@@ -83,17 +81,33 @@ AdmBasicSuite admBasic;
 IconSuite icon;
 const BasicSuite basic = {Acquire, Release, SameName};
 
+// The table of each suite: the ones above, and for the suites no drag calls an empty one.
+HostProc emptyTable[80];
+template <typename Table>
+const void* TableOf() {
+    static_assert(sizeof(Table) <= sizeof emptyTable);
+    return emptyTable;
+}
+template <> const void* TableOf<BlocksSuite>() { return &blocks; }
+template <> const void* TableOf<PluginSuite>() { return &plugin; }
+template <> const void* TableOf<RealMathSuite>() { return &realMath; }
+template <> const void* TableOf<ArtSuite>() { return &art; }
+template <> const void* TableOf<PathSuite>() { return &path; }
+template <> const void* TableOf<PathStyleSuite>() { return &pathStyle; }
+template <> const void* TableOf<UndoSuite>() { return &undo; }
+template <> const void* TableOf<PreferenceSuite>() { return &preference; }
+template <> const void* TableOf<ToolSuite>() { return &tool; }
+template <> const void* TableOf<AdmBasicSuite>() { return &admBasic; }
+template <> const void* TableOf<IconSuite>() { return &icon; }
+
 const void* TableFor(const char* name) {
     struct Named {
         const char* name;
         const void* table;
     };
-    static const Named tables[] = {
-        {kBlocksSuiteName, &blocks}, {kPluginSuiteName, &plugin},   {kRealMathSuiteName, &realMath},
-        {kArtSuiteName, &art},       {kPathSuiteName, &path},       {kPathStyleSuiteName, &pathStyle},
-        {kUndoSuiteName, &undo},     {kPreferenceSuiteName, &preference}, {kToolSuiteName, &tool},
-        {kAdmBasicSuiteName, &admBasic}, {kIconSuiteName, &icon},
-    };
+#define TRIVIAL_ROW(Name, slot) {k##Name##SuiteName, TableOf<Name##Suite>()},
+    static const Named tables[] = {TRAX_SUITE_LIST(TRIVIAL_ROW)};
+#undef TRIVIAL_ROW
     for (const Named& named : tables) {
         if (std::strcmp(named.name, name) == 0) return named.table;
     }

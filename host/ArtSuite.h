@@ -5,8 +5,19 @@
 
 constexpr const char* kArtSuiteName = "AI Art Suite";
 constexpr int32_t kArtSuiteVersion = 9;
+
+// Art types (entry 6).
 constexpr int16_t kArtTypePath = 2;
-constexpr int16_t kPaintOrderAboveReference = 3;  // paint order the tool places new paths with
+constexpr int16_t kArtTypeText = 8;
+
+// Paint orders of entry 0, relative to the reference art (or, with no
+// reference, to the current layer). The tool places new paths directly above.
+constexpr int16_t kPaintOrderAboveAll = 1;        // top of the reference's layer
+constexpr int16_t kPaintOrderBelowAll = 2;        // bottom of the reference's layer
+constexpr int16_t kPaintOrderAboveReference = 3;  // directly above the reference
+constexpr int16_t kPaintOrderBelowReference = 4;  // directly below the reference
+
+// Attribute bits (entry 7).
 constexpr int32_t kArtAttributeLocked = 0x2;
 constexpr int32_t kArtAttributeHidden = 0x4;
 

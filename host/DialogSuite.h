@@ -6,6 +6,8 @@
 
 constexpr const char* kDialogSuiteName = "ADM Dialog Suite";
 constexpr int32_t kDialogSuiteVersion = 3;
+// The id of a box's OK button: its default handling ends the modal run with it.
+constexpr int32_t kItemOk = 1;
 
 extern "C" {
 

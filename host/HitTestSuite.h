@@ -7,6 +7,12 @@
 constexpr const char* kHitTestSuiteName = "AI Hit Test Suite";
 constexpr int32_t kHitTestSuiteVersion = 1;
 
+// What a hit lies on: HitRecord's hitType.
+constexpr int16_t kHitTypeAnchor = 0;
+constexpr int16_t kHitTypeInHandle = 1;   // a curve handle
+constexpr int16_t kHitTypeOutHandle = 2;  // a curve handle
+constexpr int16_t kHitTypeSegment = 3;
+
 extern "C" {
 
 typedef struct HitTestSuite {

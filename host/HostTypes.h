@@ -34,9 +34,18 @@ typedef struct Point {
 
 }  // extern "C"
 
-// Codes with a meaning of their own. Four-character codes read most
-// significant byte first.
+// The code whose four bytes, most significant first, are `text`: FourChars("S!Fd")
+// is 0x53214664.
+constexpr ErrorCode FourChars(const char (&text)[5]) {
+    return static_cast<ErrorCode>(static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
+                                  static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
+}
+
+// Codes with a meaning of their own.
 constexpr ErrorCode kNoError = 0;
-constexpr ErrorCode kErrorSuiteFailed = 0x53214664;  // 'S!Fd': returned, never reported
-constexpr ErrorCode kErrorStop = 0x53544F50;         // 'STOP': returned, reported silently
-constexpr ErrorCode kErrorNoIcon = 0x2169636F;       // '!ico': the tool icon could not be made
+// A suite the host lacks (no such name or version); the plug-in returns it, never reports it.
+constexpr ErrorCode kErrorSuiteFailed = FourChars("S!Fd");
+constexpr ErrorCode kErrorStop = FourChars("STOP");    // returned, reported silently
+constexpr ErrorCode kErrorNoIcon = FourChars("!ico");  // the tool icon could not be made

@@ -5,6 +5,8 @@
 
 constexpr const char* kIconSuiteName = "ADM Icon Suite";
 constexpr int32_t kIconSuiteVersion = 1;
+// Icon types (entry 3).
+constexpr uint8_t kIconTypePicture = 1;
 constexpr uint8_t kIconTypeUnusable = 6;
 
 extern "C" {

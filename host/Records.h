@@ -18,7 +18,7 @@ typedef struct ToolDescription {
 // The host's hit record. The tool reads the first fields; the host writes all of it.
 typedef struct HitRecord {
     int32_t hitFlag;        // non-zero when something was found
-    int16_t hitType;        // 0 anchor, 1 and 2 curve handles, 3 segment
+    int16_t hitType;        // what the hit lies on: kHitTypeAnchor ... (HitTestSuite.h)
     int16_t segmentIndex;   // the segment hit
     ArtHandle art;          // the art hit, null without a hit
     int32_t auxValue;       // never read by the tool; zeroed when a hit is dropped

@@ -2,68 +2,20 @@
 
 #include <stdio.h>
 
-const BlocksSuite* blocksSuite;
-const AccessSuite* accessSuite;
-const PluginSuite* pluginSuite;
-const MdMemorySuite* mdMemorySuite;
-const RealMathSuite* realMathSuite;
-const ArtSuite* artSuite;
-const UserSuite* userSuite;
-const PathSuite* pathSuite;
-const RealBezierSuite* realBezierSuite;
-const PathStyleSuite* pathStyleSuite;
-const UndoSuite* undoSuite;
-const MatchingArtSuite* matchingArtSuite;
-const DocumentViewSuite* documentViewSuite;
-const LayerSuite* layerSuite;
-const PreferenceSuite* preferenceSuite;
-const RuntimeSuite* runtimeSuite;
-const ToolboxSuite* toolboxSuite;
-const PathfinderSuite* pathfinderSuite;
-const ToolSuite* toolSuite;
-const HitTestSuite* hitTestSuite;
-const AdmBasicSuite* admBasicSuite;
-const DialogSuite* dialogSuite;
-const ItemSuite* itemSuite;
-const IconSuite* iconSuite;
-const TrackerSuite* trackerSuite;
+#define TRAX_DEFINE_SUITE_SLOT(Name, slot) const Name##Suite* slot##Suite;
+TRAX_SUITE_LIST(TRAX_DEFINE_SUITE_SLOT)
+#undef TRAX_DEFINE_SUITE_SLOT
 
 int16_t suiteAcquireDepth;
 
 // The host writes each table pointer through a generic slot pointer; the
 // plug-in is built without strict aliasing, so the typed reads see the writes.
-#define SUITE_ROW(prefix, slotVariable) \
-    { k##prefix##SuiteName, k##prefix##SuiteVersion, reinterpret_cast<const void**>(&slotVariable) }
+#define TRAX_SUITE_ROW(Name, slot) \
+    {k##Name##SuiteName, k##Name##SuiteVersion, reinterpret_cast<const void**>(&slot##Suite)},
 
-const SuiteTableEntry suiteTable[kSuiteTableRows] = {
-    SUITE_ROW(Blocks, blocksSuite),
-    SUITE_ROW(Access, accessSuite),
-    SUITE_ROW(Plugin, pluginSuite),
-    SUITE_ROW(MdMemory, mdMemorySuite),
-    SUITE_ROW(RealMath, realMathSuite),
-    SUITE_ROW(Art, artSuite),
-    SUITE_ROW(User, userSuite),
-    SUITE_ROW(Path, pathSuite),
-    SUITE_ROW(RealBezier, realBezierSuite),
-    SUITE_ROW(PathStyle, pathStyleSuite),
-    SUITE_ROW(Undo, undoSuite),
-    SUITE_ROW(MatchingArt, matchingArtSuite),
-    SUITE_ROW(DocumentView, documentViewSuite),
-    SUITE_ROW(Layer, layerSuite),
-    SUITE_ROW(Preference, preferenceSuite),
-    SUITE_ROW(Runtime, runtimeSuite),
-    SUITE_ROW(Toolbox, toolboxSuite),
-    SUITE_ROW(Pathfinder, pathfinderSuite),
-    SUITE_ROW(Tool, toolSuite),
-    SUITE_ROW(HitTest, hitTestSuite),
-    SUITE_ROW(AdmBasic, admBasicSuite),
-    SUITE_ROW(Dialog, dialogSuite),
-    SUITE_ROW(Item, itemSuite),
-    SUITE_ROW(Icon, iconSuite),
-    SUITE_ROW(Tracker, trackerSuite),
-};
+const SuiteTableEntry suiteTable[kSuiteTableRows] = {TRAX_SUITE_LIST(TRAX_SUITE_ROW)};
 
-#undef SUITE_ROW
+#undef TRAX_SUITE_ROW
 
 static void ShowAcquireFailure(const SuiteTableEntry& row, ErrorCode code) {
     char text[256];

@@ -1,15 +1,14 @@
 // The hit test under the pointer, cursor feedback and the line's start point.
 #pragma once
 
+#include "host/HitTestSuite.h"
 #include "host/Messages.h"
 #include "host/Records.h"
 
 // Cursor resources: the plain cross-hair, and the two hit cursors.
 constexpr uint16_t kCursorPlain = 16000;
-constexpr uint16_t kCursorOnSegment = 16001;  // hitType 3
-constexpr uint16_t kCursorOnAnchor = 16002;   // hitType 0
-constexpr int16_t kHitTypeAnchor = 0;
-constexpr int16_t kHitTypeSegment = 3;
+constexpr uint16_t kCursorOnSegment = 16001;  // kHitTypeSegment
+constexpr uint16_t kCursorOnAnchor = 16002;   // kHitTypeAnchor
 
 // Hit-tests point and keeps the hit in *record only when it is an eligible
 // path (visible, unlocked art on a shown, editable layer). Returns 0 for a hit

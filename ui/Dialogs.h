@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/DialogProcs.h"
+#include "host/DialogSuite.h"
 #include "host/Messages.h"
 #include "ui/ErrorReport.h"
 
@@ -9,7 +10,6 @@ constexpr int32_t kAboutDialogId = 16050;
 constexpr int32_t kErrorDialogId = 16051;
 constexpr const char* kAboutDialogName = "About Dialog";
 constexpr const char* kErrorDialogName = "Error Dialog";
-constexpr int32_t kItemOk = 1;
 constexpr int32_t kItemMessage = 2;
 constexpr int32_t kItemCode = 3;
 

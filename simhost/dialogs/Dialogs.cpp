@@ -5,13 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/DialogSuite.h"
+
 namespace simhost {
-
-namespace {
-
-constexpr int32_t kItemOk = 1;
-
-}  // namespace
 
 std::string EscapeLineText(const std::string& text, bool quotes) {
     std::string out;

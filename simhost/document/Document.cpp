@@ -96,14 +96,14 @@ Candidate HitPath(const Art& art, Point p, double tolerance) {
         const PathSegment& s = segments[i];
         const auto index = static_cast<int16_t>(i);
         const double d = Distance(s.point, p);
-        if (d <= tolerance) anchors.Offer(kHitAnchor, index, s.point, d, 0.0);
+        if (d <= tolerance) anchors.Offer(kHitTypeAnchor, index, s.point, d, 0.0);
         if (!SamePoint(s.inHandle, s.point)) {
             const double dIn = Distance(s.inHandle, p);
-            if (dIn <= tolerance) handles.Offer(kHitInHandle, index, s.inHandle, dIn, 0.0);
+            if (dIn <= tolerance) handles.Offer(kHitTypeInHandle, index, s.inHandle, dIn, 0.0);
         }
         if (!SamePoint(s.outHandle, s.point)) {
             const double dOut = Distance(s.outHandle, p);
-            if (dOut <= tolerance) handles.Offer(kHitOutHandle, index, s.outHandle, dOut, 0.0);
+            if (dOut <= tolerance) handles.Offer(kHitTypeOutHandle, index, s.outHandle, dOut, 0.0);
         }
     }
     if (anchors.found) return anchors;
@@ -117,7 +117,7 @@ Candidate HitPath(const Art& art, Point p, double tolerance) {
         const Point q = straight ? NearestOnLine(a.point, b.point, p, &t)
                                  : NearestOnCurve(a.point, a.outHandle, b.inHandle, b.point, p, &t);
         const double d = Distance(q, p);
-        if (d <= tolerance) pieces.Offer(kHitSegment, static_cast<int16_t>(i), q, d, t);
+        if (d <= tolerance) pieces.Offer(kHitTypeSegment, static_cast<int16_t>(i), q, d, t);
     }
     return pieces;
 }
@@ -130,7 +130,7 @@ Candidate HitText(const Art& art, Point p, double tolerance) {
     const double bottom = text.origin.y - 0.25 * text.size - tolerance;
     const double top = text.origin.y + 0.8 * text.size + tolerance;
     Candidate c;
-    if (p.x >= left && p.x <= right && p.y >= bottom && p.y <= top) c.Offer(kHitAnchor, 0, text.origin, Distance(text.origin, p), 0.0);
+    if (p.x >= left && p.x <= right && p.y >= bottom && p.y <= top) c.Offer(kHitTypeAnchor, 0, text.origin, Distance(text.origin, p), 0.0);
     return c;
 }
 
@@ -343,7 +343,7 @@ std::vector<std::pair<int, const Art*>> Document::ArtsInPaintOrder() const {
 
 ErrorCode Document::CreateArt(int16_t type, int16_t paintOrder, int32_t reference, int32_t* created) {
     if (created == nullptr || type != kArtTypePath) return kErrorBadParameter;
-    if (paintOrder < kPlaceAboveAll || paintOrder > kPlaceBelow) return kErrorBadParameter;
+    if (paintOrder < kPaintOrderAboveAll || paintOrder > kPaintOrderBelowReference) return kErrorBadParameter;
     if (layers_.empty()) return kErrorNoDocument;
     int layerIndex = currentLayer_;
     if (reference != 0) {
@@ -358,10 +358,10 @@ ErrorCode Document::CreateArt(int16_t type, int16_t paintOrder, int32_t referenc
     const auto at = layer.arts.begin() + static_cast<std::ptrdiff_t>(
                                               reference == 0 ? layer.arts.size() : PositionInLayer(reference));
     switch (paintOrder) {
-        case kPlaceAboveAll: position = layer.arts.end(); break;
-        case kPlaceBelowAll: position = layer.arts.begin(); break;
-        case kPlaceAbove: position = reference == 0 ? layer.arts.end() : at + 1; break;
-        case kPlaceBelow: position = reference == 0 ? layer.arts.begin() : at; break;
+        case kPaintOrderAboveAll: position = layer.arts.end(); break;
+        case kPaintOrderBelowAll: position = layer.arts.begin(); break;
+        case kPaintOrderAboveReference: position = reference == 0 ? layer.arts.end() : at + 1; break;
+        case kPaintOrderBelowReference: position = reference == 0 ? layer.arts.begin() : at; break;
         default: break;
     }
     Art art;
@@ -395,7 +395,7 @@ ErrorCode Document::EditablePath(int32_t id, Art** art) {
     if (found == nullptr) return kErrorBadParameter;
     if (found->type != kArtTypePath) return kErrorWrongArtType;
     const int layer = LayerOf(id);
-    if ((found->attributes & kAttributeLocked) != 0 || layer < 0 || !layers_[static_cast<size_t>(layer)].editable)
+    if ((found->attributes & kArtAttributeLocked) != 0 || layer < 0 || !layers_[static_cast<size_t>(layer)].editable)
         return kErrorLocked;
     *art = found;
     return kNoError;

@@ -10,30 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "host/ArtSuite.h"
+#include "host/HitTestSuite.h"
 #include "host/Records.h"
 
 namespace simhost {
 
-// Art types as "AI Art Suite" entry 6 reports them.
-constexpr int16_t kArtTypeGroup = 1;
-constexpr int16_t kArtTypePath = 2;
-constexpr int16_t kArtTypeText = 8;
-
-// Paint orders of "AI Art Suite" entry 0, relative to the reference art (or,
-// with no reference, to the current layer).
-constexpr int16_t kPlaceAboveAll = 1;   // top of the reference's layer
-constexpr int16_t kPlaceBelowAll = 2;   // bottom of the reference's layer
-constexpr int16_t kPlaceAbove = 3;      // directly above the reference
-constexpr int16_t kPlaceBelow = 4;      // directly below the reference
-
-// Hit types of "AI Hit Test Suite" entry 3.
-constexpr int16_t kHitAnchor = 0;
-constexpr int16_t kHitInHandle = 1;
-constexpr int16_t kHitOutHandle = 2;
-constexpr int16_t kHitSegment = 3;
-
-constexpr int32_t kAttributeLocked = 0x2;
-constexpr int32_t kAttributeHidden = 0x4;
+// Art types, paint orders and attribute bits are those of host/ArtSuite.h,
+// hit types those of host/HitTestSuite.h. The session and the picture still
+// name the attribute bits by these older names.
+constexpr int32_t kAttributeLocked = kArtAttributeLocked;
+constexpr int32_t kAttributeHidden = kArtAttributeHidden;
 
 struct TextArt {
     Point origin{};  // left end of the baseline

@@ -1,5 +1,5 @@
-// The substitute host's own result codes. Four-character codes read most
-// significant byte first, as the host writes them.
+// The substitute host's own result codes (FourChars and 'S!Fd',
+// kErrorSuiteFailed, are in host/HostTypes.h).
 #pragma once
 
 #include <string>
@@ -8,16 +8,8 @@
 
 namespace simhost {
 
-constexpr ErrorCode FourChars(const char (&text)[5]) {
-    return static_cast<ErrorCode>(static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
-}
-
 constexpr ErrorCode kErrorOutOfMemory = -108;                // a block could not be allocated
 constexpr ErrorCode kErrorBadParameter = FourChars("parm");   // a null, stale or out-of-range argument
-constexpr ErrorCode kErrorNoSuchSuite = FourChars("S!Fd");    // unknown suite name or version
 constexpr ErrorCode kErrorNoDocument = FourChars("!doc");     // no layer to draw in
 constexpr ErrorCode kErrorLocked = FourChars("!lck");         // art or layer locked (or hidden)
 constexpr ErrorCode kErrorWrongArtType = FourChars("!typ");   // a path operation on art that is no path

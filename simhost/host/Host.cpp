@@ -2,14 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
-#include "simhost/formats/ByteCursor.h"
-#include "simhost/document/Handles.h"
-#include "simhost/document/HostCodes.h"
-#include "simhost/platform/OsCalls.h"
 #include "simhost/dialogs/SystemBoxes.h"
-#include "simhost/host/Suites.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/formats/ByteCursor.h"
+#include "simhost/platform/OsCalls.h"
+#include "simhost/suites/Suites.h"
 
 namespace simhost {
 
@@ -24,34 +22,7 @@ constexpr uint32_t kHostVendor = 0x41444245;
 // The toolbox as the host ships it; the module groups its tool with "Tarvink".
 const char* const kHostTools[] = {"Selection", "Direct Selection", "Pen", "Tarvink", "Rectangle", "Ellipse"};
 
-bool IsFourChars(ErrorCode code) {
-    const auto bits = static_cast<uint32_t>(code);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const unsigned c = bits >> shift & 0xFF;
-        if (c < 0x20 || c > 0x7E) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-std::string CodeText(ErrorCode code) {
-    if (IsFourChars(code)) {
-        const auto bits = static_cast<uint32_t>(code);
-        std::string text = "'";
-        for (int shift = 24; shift >= 0; shift -= 8) text.push_back(static_cast<char>(bits >> shift & 0xFF));
-        return text + "'";
-    }
-    return std::to_string(code);
-}
-
-std::string FormatTrace(const TraceRecord& record) {
-    std::string text = record.suite;
-    if (record.entry >= 0) text += " " + std::to_string(record.entry);
-    text += " (" + record.arguments + ")";
-    if (!record.result.empty()) text += " -> " + record.result;
-    return text;
-}
 
 std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error) {
     const std::vector<uint8_t>* data = resources.Find(ResourceName::Text("PIPL"), ResourceName::Number(kPropertyListId));
@@ -117,22 +88,22 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
     return list;
 }
 
-Host::Host() {
-    if (currentHost != nullptr) throw std::logic_error("only one substitute host may exist at a time");
+// The state's constructor refuses a second host.
+Host::Host()
+    : shiftDown(state_.shiftDown), altDown(state_.altDown), optionWord(state_.optionWord),
+      tracing(state_.trace.enabled), duringCall(state_.duringCall) {
     currentHost = this;
     for (const char* name : kHostTools) {
         ToolboxTool tool;
         tool.name = name;
-        tool.number = static_cast<int16_t>(toolbox_.size());
-        toolbox_.push_back(tool);
+        state_.toolbox.Add(tool);
     }
-    preferences_["constrain/angle"] = 0.0;
-    dialogs_.SetResources(nullptr);
+    state_.preferences["constrain/angle"] = 0.0;
 }
 
 Host::~Host() {
     library_.reset();
-    for (auto& [block, info] : blocks_) std::free(block);
+    state_.module = nullptr;
     currentHost = nullptr;
 }
 
@@ -170,8 +141,7 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
         *error = resourcePlace + ": " + reason;
         return false;
     }
-    resources_ = std::move(source);
-    dialogs_.SetResources(resources_.get());
+    TakeResources(std::move(source));
     entryPointName_ = properties->entryPoint;
     modulePath_ = module;
     return library != nullptr ? Attach(std::move(library), error) : Reload(error);
@@ -189,12 +159,17 @@ bool Host::LoadLinked(ModuleOpener open, const std::filesystem::path& resources,
         *error = resources.string() + ": " + reason;
         return false;
     }
-    resources_ = std::move(source);
-    dialogs_.SetResources(resources_.get());
+    TakeResources(std::move(source));
     entryPointName_ = properties->entryPoint;
     modulePath_ = "(linked plug-in)";
     opener_ = std::move(open);
     return Reload(error);
+}
+
+void Host::TakeResources(std::unique_ptr<ResourceSource> source) {
+    resources_ = std::move(source);
+    state_.resources = resources_.get();
+    state_.dialogs.SetResources(resources_.get());
 }
 
 bool Host::Reload(std::string* error) {
@@ -216,7 +191,8 @@ bool Host::Attach(std::unique_ptr<ModuleLibrary> library, std::string* error) {
     }
     const bool firstLoad = pluginMain_ == nullptr;
     library_ = std::move(library);
-    dialogs_.SetSystemBoxes(MakeSystemBoxes(library_->Instance()));
+    state_.module = library_->Instance();
+    state_.dialogs.SetSystemBoxes(MakeSystemBoxes(library_->Instance()));
     pluginMain_ = entry;
     // A module opened again has lost its own state; the host hands the globals back.
     if (!firstLoad) SendHeader(kCallerAccess, kSelectorReload);
@@ -227,6 +203,7 @@ ErrorCode Host::Unload() {
     if (library_ == nullptr) return kNoError;
     const ErrorCode result = SendHeader(kCallerAccess, kSelectorUnload);
     library_.reset();
+    state_.module = nullptr;
     return result;
 }
 
@@ -248,23 +225,23 @@ MessageHeader Host::Header() {
 
 ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* message) {
     if (!EnsureLoaded()) return kErrorBadParameter;
-    const size_t index = BeginTrace("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
+    const size_t place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
     // Where the system answers the module's GetKeyboardState, the keys are set there.
     if (SystemServesModuleCalls()) SetSystemModifierKeys(shiftDown, altDown);
     const ErrorCode result = pluginMain_(caller, selector, message);
     // The plug-in may rewrite the reference (Unload, Shutdown); the host keeps what it left.
     globals_ = static_cast<MessageHeader*>(message)->globals;
-    EndTrace(index, CodeText(result));
+    state_.trace.End(place, CodeText(result));
     return result;
 }
 
 ErrorCode Host::SendHeader(const char* caller, const char* selector) {
     if (!EnsureLoaded()) return kErrorBadParameter;
     MessageHeader header = Header();
-    const bool ownTransaction = !document_.TransactionOpen();
-    if (ownTransaction) document_.OpenTransaction();
+    const bool ownTransaction = !state_.document.TransactionOpen();
+    if (ownTransaction) state_.document.OpenTransaction();
     const ErrorCode result = CallPluginMain(caller, selector, &header);
-    if (ownTransaction) document_.CommitTransaction();
+    if (ownTransaction) state_.document.CommitTransaction();
     return result;
 }
 
@@ -286,49 +263,30 @@ ErrorCode Host::SendTool(const char* selector, Point cursor) {
 }
 
 ErrorCode Host::TrackCursor(Point cursor) {
-    const bool ownTransaction = !document_.TransactionOpen();
-    if (ownTransaction) document_.OpenTransaction();
+    const bool ownTransaction = !state_.document.TransactionOpen();
+    if (ownTransaction) state_.document.OpenTransaction();
     const ErrorCode result = SendTool(kSelectorTrackCursor, cursor);
-    if (ownTransaction) document_.CommitTransaction();
+    if (ownTransaction) state_.document.CommitTransaction();
     return result;
 }
 
 // A press is one transaction from the press to the release: the tool's undo
 // takes back what it changed since the press, and the user's undo the whole press.
 ErrorCode Host::MouseDown(Point cursor) {
-    document_.OpenTransaction();
+    state_.document.OpenTransaction();
     return SendTool(kSelectorMouseDown, cursor);
 }
 
 ErrorCode Host::MouseDrag(Point cursor) {
-    if (!document_.TransactionOpen()) document_.OpenTransaction();
+    if (!state_.document.TransactionOpen()) state_.document.OpenTransaction();
     return SendTool(kSelectorMouseDrag, cursor);
 }
 
 ErrorCode Host::MouseUp(Point cursor) {
-    if (!document_.TransactionOpen()) document_.OpenTransaction();
+    if (!state_.document.TransactionOpen()) state_.document.OpenTransaction();
     const ErrorCode result = SendTool(kSelectorMouseUp, cursor);
-    document_.CommitTransaction();
+    state_.document.CommitTransaction();
     return result;
-}
-
-ToolHandle Host::ToolNamed(const std::string& name) const {
-    for (size_t i = 0; i < toolbox_.size(); ++i) {
-        if (toolbox_[i].name == name) return HandleOf<ToolHandle>(static_cast<int32_t>(i) + 1);
-    }
-    return nullptr;
-}
-
-ToolHandle Host::PluginTool() const {
-    for (size_t i = toolbox_.size(); i-- > 0;) {
-        if (toolbox_[i].fromPlugin) return HandleOf<ToolHandle>(static_cast<int32_t>(i) + 1);
-    }
-    return nullptr;
-}
-
-const IconRecord* Host::FindIcon(int32_t iconId) const {
-    if (iconId < 1 || static_cast<size_t>(iconId) > icons_.size()) return nullptr;
-    return &icons_[static_cast<size_t>(iconId) - 1];
 }
 
 std::optional<uint16_t> Host::CurrentCursorId() const {
@@ -341,55 +299,27 @@ std::optional<uint16_t> Host::CurrentCursorId() const {
         }
         return SystemCursorId(library_->Instance(), ids);
     }
-    for (const auto& [id, record] : cursors_) {
-        if (&record == currentCursor_) return id;
-    }
-    return std::nullopt;
+    return state_.cursors.CurrentId();
 }
 
 void Host::FailCall(const std::string& suite, int entry, ErrorCode code, int nth) {
-    faults_.push_back(Fault{suite, entry, code, nth, 0});
+    state_.faults.Arm(suite, entry, code, nth);
 }
 
 void Host::FailAcquire(const std::string& suite, ErrorCode code, int nth) {
-    faults_.push_back(Fault{suite, kEntryAcquire, code, nth, 0});
+    state_.faults.Arm(suite, FaultList::kAcquire, code, nth);
 }
 
 void Host::FailRelease(const std::string& suite, ErrorCode code, int nth) {
-    faults_.push_back(Fault{suite, kEntryRelease, code, nth, 0});
-}
-
-ErrorCode Host::TakeFault(const std::string& suite, int entry) {
-    for (Fault& fault : faults_) {
-        if (fault.suite != suite || fault.entry != entry) continue;
-        ++fault.seen;
-        if (fault.nth == 0 || fault.seen == fault.nth) return fault.code;
-    }
-    return kNoError;
-}
-
-int Host::SuiteHolds() const {
-    int total = 0;
-    for (const auto& [name, count] : holds_) total += count;
-    return total;
+    state_.faults.Arm(suite, FaultList::kRelease, code, nth);
 }
 
 int Host::ErrorsReported() const {
     int errorBoxes = 0;
-    for (const ClosedBox& box : dialogs_.Boxes()) {
+    for (const ClosedBox& box : state_.dialogs.Boxes()) {
         if (box.name == "Error Dialog") ++errorBoxes;
     }
-    return static_cast<int>(alerts_.size()) + errorBoxes;
-}
-
-size_t Host::BeginTrace(const char* suite, int entry, std::string arguments) {
-    if (!tracing) return SIZE_MAX;
-    trace_.push_back(TraceRecord{suite, entry, std::move(arguments), {}});
-    return trace_.size() - 1;
-}
-
-void Host::EndTrace(size_t index, std::string result) {
-    if (index < trace_.size()) trace_[index].result = std::move(result);
+    return static_cast<int>(state_.alerts.size()) + errorBoxes;
 }
 
 }  // namespace simhost

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DialogSuite.h"
 #include "simhost/dialogs/SystemBoxes.h"
 #include "simhost/platform/OsCalls.h"
 
@@ -20,7 +21,6 @@ namespace simhost {
 
 namespace {
 
-constexpr int32_t kItemOk = 1;
 constexpr UINT_PTR kPressTimer = 1;
 constexpr uint16_t kExtendedTemplateMark = 0xFFFF;
 

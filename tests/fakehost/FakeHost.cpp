@@ -10,32 +10,8 @@
 #include <sstream>
 #include <utility>
 
-#include "host/AccessSuite.h"
-#include "host/AdmBasicSuite.h"
-#include "host/ArtSuite.h"
-#include "host/BlocksSuite.h"
-#include "host/DialogSuite.h"
-#include "host/DocumentViewSuite.h"
-#include "host/HitTestSuite.h"
-#include "host/IconSuite.h"
-#include "host/ItemSuite.h"
-#include "host/LayerSuite.h"
-#include "host/MatchingArtSuite.h"
-#include "host/MdMemorySuite.h"
-#include "host/PathStyleSuite.h"
-#include "host/PathSuite.h"
-#include "host/PathfinderSuite.h"
 #include "host/Platform.h"
-#include "host/PluginSuite.h"
-#include "host/PreferenceSuite.h"
-#include "host/RealBezierSuite.h"
-#include "host/RealMathSuite.h"
-#include "host/RuntimeSuite.h"
-#include "host/ToolSuite.h"
-#include "host/ToolboxSuite.h"
-#include "host/TrackerSuite.h"
-#include "host/UndoSuite.h"
-#include "host/UserSuite.h"
+#include "host/SuiteList.h"
 
 namespace {
 
@@ -642,40 +618,128 @@ uint8_t IconType(IconHandle icon) {
     return call.Done(type);
 }
 
-// Entries no test expects the plug-in to call: each records itself and fails the test.
-constexpr const char* kSuiteOrder[] = {
-    kBlocksSuiteName,     kAccessSuiteName,      kPluginSuiteName,      kMdMemorySuiteName,
-    kRealMathSuiteName,   kArtSuiteName,         kUserSuiteName,        kPathSuiteName,
-    kRealBezierSuiteName, kPathStyleSuiteName,   kUndoSuiteName,        kMatchingArtSuiteName,
-    kDocumentViewSuiteName, kLayerSuiteName,     kPreferenceSuiteName,  kRuntimeSuiteName,
-    kToolboxSuiteName,    kPathfinderSuiteName,  kToolSuiteName,        kHitTestSuiteName,
-    kAdmBasicSuiteName,   kDialogSuiteName,      kItemSuiteName,        kIconSuiteName,
-    kTrackerSuiteName,
-};
+// The name of each suite's table type, from host/SuiteList.h.
+template <typename Table>
+constexpr const char* kSuiteNameOf = nullptr;
+#define SUITE_NAME_OF(Name, slot) \
+    template <>                   \
+    constexpr const char* kSuiteNameOf<Name##Suite> = k##Name##SuiteName;
+TRAX_SUITE_LIST(SUITE_NAME_OF)
+#undef SUITE_NAME_OF
 
+// Entries no test expects the plug-in to call: each records itself and fails the test.
 constexpr size_t kMaxEntries = 80;
 
-template <size_t S, size_t E>
+template <typename Table, size_t E>
 void Unexpected() {
-    FakeHostCall call(kSuiteOrder[S], static_cast<int>(E), {}, false);
+    FakeHostCall call(kSuiteNameOf<Table>, static_cast<int>(E), {}, false);
     Host().calls[call.index].result = "unexpected";
-    ADD_FAILURE() << "the plug-in called " << kSuiteOrder[S] << " entry " << E << ", which it never uses";
+    ADD_FAILURE() << "the plug-in called " << kSuiteNameOf<Table> << " entry " << E << ", which it never uses";
 }
 
-template <size_t S, size_t... E>
+template <typename Table, size_t... E>
 std::array<HostProc, kMaxEntries> UnexpectedRow(std::index_sequence<E...>) {
-    return {&Unexpected<S, E>...};
+    return {&Unexpected<Table, E>...};
 }
 
-// A table of suite S: every slot records an unexpected call until `fill` sets the entries the plug-in uses.
-template <size_t S, typename Table>
-Table MakeTable(void (*fill)(Table&)) {
+// The entries the plug-in uses, suite by suite.
+void Fill(BlocksSuite& t) {
+    t.AllocateBlock = AllocateBlock;
+    t.FreeBlock = FreeBlock;
+}
+void Fill(AccessSuite& t) {
+    t.GetAccessRef = GetAccessRef;
+    t.GetModuleInstance = GetModuleInstance;
+}
+void Fill(PluginSuite& t) {
+    t.ReadOptions = ReadOptions;
+    t.WriteOptions = WriteOptions;
+}
+void Fill(RealMathSuite& t) {
+    t.DegreesToRadians = DegreesToRadians;
+    t.RadiansToDegrees = RadiansToDegrees;
+    t.AddVectorToPoint = AddVectorToPoint;
+    t.DirectionBetween = DirectionBetween;
+    t.DistanceBetween = DistanceBetween;
+    t.VectorFromPolar = VectorFromPolar;
+}
+void Fill(ArtSuite& t) {
+    t.CreateArt = CreateArt;
+    t.FirstArtOfLayer = FirstArtOfLayer;
+    t.LayerOfArt = LayerOfArt;
+    t.TypeOfArt = TypeOfArt;
+    t.ReadAttributes = ReadAttributes;
+}
+void Fill(UserSuite& t) {
+    t.NumberToText = NumberToText;
+    t.TextToNumber = TextToNumber;
+}
+void Fill(PathSuite& t) {
+    t.SetSegmentCount = SetSegmentCount;
+    t.StoreSegments = StoreSegments;
+    t.SetClosed = SetClosed;
+    t.ReadPathFlag = ReadPathFlag;
+}
+void Fill(PathStyleSuite& t) {
+    t.ApplyPathStyle = ApplyPathStyle;
+    t.ReadCurrentPathStyle = ReadCurrentPathStyle;
+}
+void Fill(UndoSuite& t) { t.UndoRecentChanges = UndoRecentChanges; }
+void Fill(LayerSuite& t) {
+    t.IsLayerEditable = IsLayerEditable;
+    t.IsLayerVisible = IsLayerVisible;
+}
+void Fill(PreferenceSuite& t) { t.ReadRealPreference = ReadRealPreference; }
+void Fill(ToolSuite& t) {
+    t.AddTool = AddTool;
+    t.ToolNumberByName = ToolNumberByName;
+    t.AddToolIcon = AddToolIcon;
+}
+void Fill(HitTestSuite& t) {
+    t.HitTestAt = HitTestAt;
+    t.ReleaseHit = ReleaseHit;
+    t.ReadHit = ReadHit;
+}
+void Fill(AdmBasicSuite& t) {
+    t.ReadListString = ReadListString;
+    t.ShowAlert = ShowAlert;
+}
+void Fill(DialogSuite& t) {
+    t.RunModal = RunModal;
+    t.UserDataOf = UserDataOf;
+    t.ItemById = ItemById;
+}
+void Fill(ItemSuite& t) {
+    t.SetNotifyProc = SetNotifyProc;
+    t.DefaultNotify = DefaultNotify;
+    t.SetItemText = SetItemText;
+}
+void Fill(IconSuite& t) {
+    t.IconFromResource = IconFromResource;
+    t.IconType = IconType;
+}
+// Suites the plug-in never calls: every slot is unexpected.
+void Fill(MdMemorySuite&) {}
+void Fill(RealBezierSuite&) {}
+void Fill(MatchingArtSuite&) {}
+void Fill(DocumentViewSuite&) {}
+void Fill(RuntimeSuite&) {}
+void Fill(ToolboxSuite&) {}
+void Fill(PathfinderSuite&) {}
+void Fill(TrackerSuite&) {}
+
+// The table of one suite: every slot records an unexpected call until Fill sets the entries the plug-in uses.
+template <typename Table>
+const Table* TableOf() {
     static_assert(sizeof(Table) % sizeof(void*) == 0 && sizeof(Table) <= kMaxEntries * sizeof(void*));
-    const std::array<HostProc, kMaxEntries> row = UnexpectedRow<S>(std::make_index_sequence<kMaxEntries>());
-    Table table;
-    std::memcpy(static_cast<void*>(&table), row.data(), sizeof(Table));
-    if (fill != nullptr) fill(table);
-    return table;
+    static const Table table = [] {
+        const std::array<HostProc, kMaxEntries> row = UnexpectedRow<Table>(std::make_index_sequence<kMaxEntries>());
+        Table made;
+        std::memcpy(static_cast<void*>(&made), row.data(), sizeof(Table));
+        Fill(made);
+        return made;
+    }();
+    return &table;
 }
 
 struct Registered {
@@ -684,118 +748,9 @@ struct Registered {
 };
 
 const std::map<std::string, Registered>& Registry() {
-    static const BlocksSuite blocks = MakeTable<0, BlocksSuite>([](BlocksSuite& t) {
-        t.AllocateBlock = AllocateBlock;
-        t.FreeBlock = FreeBlock;
-    });
-    static const AccessSuite access = MakeTable<1, AccessSuite>([](AccessSuite& t) {
-        t.GetAccessRef = GetAccessRef;
-        t.GetModuleInstance = GetModuleInstance;
-    });
-    static const PluginSuite plugin = MakeTable<2, PluginSuite>([](PluginSuite& t) {
-        t.ReadOptions = ReadOptions;
-        t.WriteOptions = WriteOptions;
-    });
-    static const MdMemorySuite mdMemory = MakeTable<3, MdMemorySuite>(nullptr);
-    static const RealMathSuite realMath = MakeTable<4, RealMathSuite>([](RealMathSuite& t) {
-        t.DegreesToRadians = DegreesToRadians;
-        t.RadiansToDegrees = RadiansToDegrees;
-        t.AddVectorToPoint = AddVectorToPoint;
-        t.DirectionBetween = DirectionBetween;
-        t.DistanceBetween = DistanceBetween;
-        t.VectorFromPolar = VectorFromPolar;
-    });
-    static const ArtSuite art = MakeTable<5, ArtSuite>([](ArtSuite& t) {
-        t.CreateArt = CreateArt;
-        t.FirstArtOfLayer = FirstArtOfLayer;
-        t.LayerOfArt = LayerOfArt;
-        t.TypeOfArt = TypeOfArt;
-        t.ReadAttributes = ReadAttributes;
-    });
-    static const UserSuite user = MakeTable<6, UserSuite>([](UserSuite& t) {
-        t.NumberToText = NumberToText;
-        t.TextToNumber = TextToNumber;
-    });
-    static const PathSuite path = MakeTable<7, PathSuite>([](PathSuite& t) {
-        t.SetSegmentCount = SetSegmentCount;
-        t.StoreSegments = StoreSegments;
-        t.SetClosed = SetClosed;
-        t.ReadPathFlag = ReadPathFlag;
-    });
-    static const RealBezierSuite realBezier = MakeTable<8, RealBezierSuite>(nullptr);
-    static const PathStyleSuite pathStyle = MakeTable<9, PathStyleSuite>([](PathStyleSuite& t) {
-        t.ApplyPathStyle = ApplyPathStyle;
-        t.ReadCurrentPathStyle = ReadCurrentPathStyle;
-    });
-    static const UndoSuite undo = MakeTable<10, UndoSuite>([](UndoSuite& t) { t.UndoRecentChanges = UndoRecentChanges; });
-    static const MatchingArtSuite matchingArt = MakeTable<11, MatchingArtSuite>(nullptr);
-    static const DocumentViewSuite documentView = MakeTable<12, DocumentViewSuite>(nullptr);
-    static const LayerSuite layer = MakeTable<13, LayerSuite>([](LayerSuite& t) {
-        t.IsLayerEditable = IsLayerEditable;
-        t.IsLayerVisible = IsLayerVisible;
-    });
-    static const PreferenceSuite preference =
-        MakeTable<14, PreferenceSuite>([](PreferenceSuite& t) { t.ReadRealPreference = ReadRealPreference; });
-    static const RuntimeSuite runtime = MakeTable<15, RuntimeSuite>(nullptr);
-    static const ToolboxSuite toolbox = MakeTable<16, ToolboxSuite>(nullptr);
-    static const PathfinderSuite pathfinder = MakeTable<17, PathfinderSuite>(nullptr);
-    static const ToolSuite tool = MakeTable<18, ToolSuite>([](ToolSuite& t) {
-        t.AddTool = AddTool;
-        t.ToolNumberByName = ToolNumberByName;
-        t.AddToolIcon = AddToolIcon;
-    });
-    static const HitTestSuite hitTest = MakeTable<19, HitTestSuite>([](HitTestSuite& t) {
-        t.HitTestAt = HitTestAt;
-        t.ReleaseHit = ReleaseHit;
-        t.ReadHit = ReadHit;
-    });
-    static const AdmBasicSuite admBasic = MakeTable<20, AdmBasicSuite>([](AdmBasicSuite& t) {
-        t.ReadListString = ReadListString;
-        t.ShowAlert = ShowAlert;
-    });
-    static const DialogSuite dialog = MakeTable<21, DialogSuite>([](DialogSuite& t) {
-        t.RunModal = RunModal;
-        t.UserDataOf = UserDataOf;
-        t.ItemById = ItemById;
-    });
-    static const ItemSuite item = MakeTable<22, ItemSuite>([](ItemSuite& t) {
-        t.SetNotifyProc = SetNotifyProc;
-        t.DefaultNotify = DefaultNotify;
-        t.SetItemText = SetItemText;
-    });
-    static const IconSuite icon = MakeTable<23, IconSuite>([](IconSuite& t) {
-        t.IconFromResource = IconFromResource;
-        t.IconType = IconType;
-    });
-    static const TrackerSuite tracker = MakeTable<24, TrackerSuite>(nullptr);
-
-    static const std::map<std::string, Registered> registry = {
-        {kBlocksSuiteName, {kBlocksSuiteVersion, &blocks}},
-        {kAccessSuiteName, {kAccessSuiteVersion, &access}},
-        {kPluginSuiteName, {kPluginSuiteVersion, &plugin}},
-        {kMdMemorySuiteName, {kMdMemorySuiteVersion, &mdMemory}},
-        {kRealMathSuiteName, {kRealMathSuiteVersion, &realMath}},
-        {kArtSuiteName, {kArtSuiteVersion, &art}},
-        {kUserSuiteName, {kUserSuiteVersion, &user}},
-        {kPathSuiteName, {kPathSuiteVersion, &path}},
-        {kRealBezierSuiteName, {kRealBezierSuiteVersion, &realBezier}},
-        {kPathStyleSuiteName, {kPathStyleSuiteVersion, &pathStyle}},
-        {kUndoSuiteName, {kUndoSuiteVersion, &undo}},
-        {kMatchingArtSuiteName, {kMatchingArtSuiteVersion, &matchingArt}},
-        {kDocumentViewSuiteName, {kDocumentViewSuiteVersion, &documentView}},
-        {kLayerSuiteName, {kLayerSuiteVersion, &layer}},
-        {kPreferenceSuiteName, {kPreferenceSuiteVersion, &preference}},
-        {kRuntimeSuiteName, {kRuntimeSuiteVersion, &runtime}},
-        {kToolboxSuiteName, {kToolboxSuiteVersion, &toolbox}},
-        {kPathfinderSuiteName, {kPathfinderSuiteVersion, &pathfinder}},
-        {kToolSuiteName, {kToolSuiteVersion, &tool}},
-        {kHitTestSuiteName, {kHitTestSuiteVersion, &hitTest}},
-        {kAdmBasicSuiteName, {kAdmBasicSuiteVersion, &admBasic}},
-        {kDialogSuiteName, {kDialogSuiteVersion, &dialog}},
-        {kItemSuiteName, {kItemSuiteVersion, &item}},
-        {kIconSuiteName, {kIconSuiteVersion, &icon}},
-        {kTrackerSuiteName, {kTrackerSuiteVersion, &tracker}},
-    };
+#define REGISTERED(Name, slot) {k##Name##SuiteName, {k##Name##SuiteVersion, TableOf<Name##Suite>()}},
+    static const std::map<std::string, Registered> registry = {TRAX_SUITE_LIST(REGISTERED)};
+#undef REGISTERED
     return registry;
 }
 

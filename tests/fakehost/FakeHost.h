@@ -14,17 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/ArtSuite.h"
 #include "host/BasicSuite.h"
 #include "host/DialogProcs.h"
 #include "host/Records.h"
-
-// The code whose four bytes, most significant first, are `text`: FourChars("S!Fd").
-constexpr ErrorCode FourChars(const char (&text)[5]) {
-    return static_cast<ErrorCode>(static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-                                  static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
-}
 
 // Fake handles the host hands out. Only their values matter; nothing is behind them.
 template <typename Handle>
@@ -41,7 +34,7 @@ public:
     static constexpr int kSetCursor = 1;
     static constexpr int kGetKeyboardState = 2;
     // Returned by an acquisition of a suite the host lacks, and by lookups that find nothing.
-    static constexpr ErrorCode kNotFound = 0x214E4F46;  // '!NOF'
+    static constexpr ErrorCode kNotFound = FourChars("!NOF");
 
     // The handles this host gives out.
     static inline const PluginRef kPlugin = FakeHandle<PluginRef>(0x9100);
@@ -119,7 +112,7 @@ public:
     struct ArtAnswers {
         int32_t attributes = 0;
         LayerHandle layer = kLayer;
-        int16_t type = 2;
+        int16_t type = kArtTypePath;
         int32_t pathFlag = 0;
     };
     struct LayerAnswers {

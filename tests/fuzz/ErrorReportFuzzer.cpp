@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     world = World{};
     ErrorCode code = in.ConsumeIntegral<int32_t>();
-    if (in.ConsumeBool()) code = static_cast<ErrorCode>(0x2169636F);  // '!ico', the module's own
+    if (in.ConsumeBool()) code = kErrorNoIcon;  // the module's own
     world.endless = in.ConsumeBool();
     world.unterminated = in.ConsumeBool();
     world.itemsMissing = in.ConsumeBool();

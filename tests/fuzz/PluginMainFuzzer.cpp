@@ -26,7 +26,7 @@
 #include "shell/SuiteTable.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
-#include "simhost/host/Suites.h"
+#include "simhost/suites/Suites.h"
 #include "tests/faults/LinkedPlugin.h"
 
 namespace {

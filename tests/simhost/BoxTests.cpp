@@ -13,8 +13,6 @@
 namespace simhost_test {
 namespace {
 
-using simhost::FourChars;
-
 constexpr int32_t kAboutTemplate = 16050;
 constexpr int32_t kErrorTemplate = 16051;
 constexpr int32_t kErrorList = 16050;
@@ -169,7 +167,7 @@ TEST_F(BoxTest, AFailingDragShowsOneErrorBoxWithTheModulesMessageAndReturnsTheCo
 
 TEST_F(BoxTest, ANotReportedCodeOpensNoBox) {
     std::vector<simhost::ClosedBox> boxes;
-    EXPECT_EQ(FailingDrag(simhost::kErrorNoSuchSuite, &boxes), simhost::kErrorNoSuchSuite);
+    EXPECT_EQ(FailingDrag(kErrorSuiteFailed, &boxes), kErrorSuiteFailed);
     EXPECT_TRUE(boxes.empty()) << "'S!Fd' is never reported";
     EXPECT_EQ(FailingDrag(FourChars("STOP"), &boxes), FourChars("STOP"));
     EXPECT_TRUE(boxes.empty()) << "'STOP' is not reported";

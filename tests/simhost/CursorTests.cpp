@@ -34,8 +34,8 @@ protected:
         // A curve whose handles stand off its anchors: (0,240) is an out handle, (100,240) an in handle.
         d.AddPath({PathSegment{{0, 200}, {0, 200}, {0, 240}, 0}, PathSegment{{100, 200}, {100, 240}, {100, 200}, 0}}, false,
                   style, 0);
-        d.AddPath({Corner(200, 0), Corner(300, 0)}, false, style, simhost::kAttributeLocked);
-        d.AddPath({Corner(200, 100), Corner(300, 100)}, false, style, simhost::kAttributeHidden);
+        d.AddPath({Corner(200, 0), Corner(300, 0)}, false, style, kArtAttributeLocked);
+        d.AddPath({Corner(200, 100), Corner(300, 100)}, false, style, kArtAttributeHidden);
         d.AddText(simhost::TextArt{{400, 0}, 12.0f, "Label"}, style, 0);
         d.AddLayer("Off", false, true);
         d.AddPath({Corner(200, 200), Corner(300, 200)}, false, style, 0);

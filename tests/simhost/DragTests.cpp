@@ -9,7 +9,7 @@
 #include "HostFixture.h"
 #include "host/RealMathSuite.h"
 #include "simhost/document/HostCodes.h"
-#include "simhost/host/Suites.h"
+#include "simhost/suites/Suites.h"
 
 namespace simhost_test {
 namespace {

@@ -85,7 +85,7 @@ TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
             int32_t made = 0;
             const int32_t reference = chance(70) ? ids[random() % ids.size()] : 0;
             const auto order = static_cast<int16_t>(1 + random() % 4);
-            if (d.CreateArt(simhost::kArtTypePath, order, reference, &made) != 0) continue;
+            if (d.CreateArt(kArtTypePath, order, reference, &made) != 0) continue;
             ASSERT_EQ(d.SetSegmentCount(made, 2), 0);
             const PathSegment line[] = {Corner(coordinate(), coordinate()), Corner(coordinate(), coordinate())};
             ASSERT_EQ(d.StoreSegments(made, 0, 2, line), 0);

@@ -50,7 +50,7 @@ void HostTest::TearDown() {
     }
     EXPECT_EQ(host->OutstandingHits(), 0u) << "hit references never released";
     EXPECT_EQ(host->SuiteHolds(), 0) << "suites acquired and never released";
-    EXPECT_EQ(host->UnimplementedCalls(), 0) << "the module called a host entry no Part names";
+    EXPECT_EQ(host->UnimplementedCalls(), 0) << "the module called a host entry the host leaves unimplemented";
     host.reset();
 }
 

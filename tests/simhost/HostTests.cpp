@@ -1,16 +1,18 @@
-// The substitute host's own contracts: suite acquisition, the property-list
-// check, hit geometry, number texts and string lists.
+// The substitute host's own contracts: suite acquisition, failing the kth
+// host call, the property-list check, hit geometry, number texts and string lists.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "HostFixture.h"
 #include "ResWriter.h"
-#include "host/AdmBasicSuite.h"
-#include "host/UserSuite.h"
+#include "host/Platform.h"
+#include "host/SuiteList.h"
 #include "simhost/document/Handles.h"
 #include "simhost/document/HostCodes.h"
-#include "simhost/host/Suites.h"
+#include "simhost/suites/Suites.h"
 
 namespace simhost_test {
 namespace {
@@ -27,10 +29,10 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
         ErrorCode result;
     } cases[] = {
         {"AI Art Suite", 9, 0},
-        {"AI Art Suite", 8, simhost::kErrorNoSuchSuite},
-        {"AI Art Suite ", 9, simhost::kErrorNoSuchSuite},
-        {"No Such Suite", 1, simhost::kErrorNoSuchSuite},
-        {"ADM Tracker Suite", 1, 0},  // a suite no Part calls is still a table
+        {"AI Art Suite", 8, kErrorSuiteFailed},
+        {"AI Art Suite ", 9, kErrorSuiteFailed},
+        {"No Such Suite", 1, kErrorSuiteFailed},
+        {"ADM Tracker Suite", 1, 0},  // a suite the plug-in never calls is still a table
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const void* suite = sentinel;
@@ -54,6 +56,80 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
     EXPECT_EQ(basic->ReleaseSuite("AI Path Suite", 4), 0);
     EXPECT_NE(basic->IsEqualName("Startup", "Startup"), 0);
     EXPECT_EQ(basic->IsEqualName("Startup", "startup"), 0);
+}
+
+// The fault sweep's hook: the kth host call from now on fails as an armed
+// fault of its entry would, whatever the call is, and the calls around it do not.
+TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
+    constexpr ErrorCode kCode = 4242;
+    struct Tables {
+        const BasicSuite* basic = simhost::BasicSuiteTable();
+        const BlocksSuite* blocks = nullptr;
+        const PreferenceSuite* preference = nullptr;
+        const RealMathSuite* math = nullptr;
+    };
+    // What a call gave: "fault" when it failed with the armed fault, "ok" when it did its work.
+    const auto code = [](ErrorCode result) -> std::string {
+        if (result == kCode) return "fault";
+        return result == 0 ? "ok" : "code " + std::to_string(result);
+    };
+    const struct {
+        const char* what;
+        bool canFail;
+        std::function<std::string(const Tables&)> call;
+    } calls[] = {
+        {"acquire", true,
+         [&](const Tables& tables) {
+             const void* undo = nullptr;
+             return code(tables.basic->AcquireSuite(kUndoSuiteName, kUndoSuiteVersion, &undo));
+         }},
+        {"release", true, [&](const Tables& tables) { return code(tables.basic->ReleaseSuite(kBlocksSuiteName, kBlocksSuiteVersion)); }},
+        {"compare names", false,
+         [](const Tables& tables) { return std::string(tables.basic->IsEqualName("Undo", "Undo") == 1 ? "ok" : "wrong answer"); }},
+        {"allocate", true,
+         [&](const Tables& tables) {
+             void* block = nullptr;
+             return code(tables.blocks->AllocateBlock(8, "swept", &block));
+         }},
+        {"preference", true,
+         [&](const Tables& tables) {
+             double angle = -1;
+             return code(tables.preference->ReadRealPreference(nullptr, "constrain/angle", &angle));
+         }},
+        {"distance", true,
+         [](const Tables& tables) {
+             const Point a{0, 0}, b{3, 4};
+             const float distance = tables.math->DistanceBetween(&a, &b);
+             return std::string(std::isnan(distance) ? "fault" : distance == 5.0f ? "ok" : "wrong answer");
+         }},
+        {"key state", true,
+         [](const Tables&) {
+             uint8_t keys[256];
+             return std::string(GetKeyboardState(keys) == 0 ? "fault" : "ok");
+         }},
+    };
+    for (size_t k = 1; k <= std::size(calls); ++k) {
+        simhost::Host host;
+        Tables tables;
+        const auto acquire = [&](const char* name, int32_t version, void* slot) {
+            return tables.basic->AcquireSuite(name, version, static_cast<const void**>(slot));
+        };
+        // "SP Blocks Suite" twice: the release below gives one hold back.
+        ASSERT_EQ(acquire(kBlocksSuiteName, kBlocksSuiteVersion, &tables.blocks), 0) << "case " << k;
+        ASSERT_EQ(acquire(kBlocksSuiteName, kBlocksSuiteVersion, &tables.blocks), 0) << "case " << k;
+        ASSERT_EQ(acquire(kPreferenceSuiteName, kPreferenceSuiteVersion, &tables.preference), 0) << "case " << k;
+        ASSERT_EQ(acquire(kRealMathSuiteName, kRealMathSuiteVersion, &tables.math), 0) << "case " << k;
+        const int before = host.CallsMade();
+        host.FailNthCall(static_cast<int>(k), kCode);
+        for (size_t i = 0; i < std::size(calls); ++i) {
+            const bool fails = i + 1 == k && calls[i].canFail;
+            EXPECT_EQ(calls[i].call(tables), fails ? "fault" : "ok") << "case " << k << ", call " << i + 1 << " (" << calls[i].what << ")";
+        }
+        EXPECT_EQ(host.CallsMade() - before, static_cast<int>(std::size(calls))) << "case " << k << ": every call counts";
+        host.FailNthCall(1, kCode);
+        host.ClearFaults();
+        EXPECT_EQ(calls[1].call(tables), "ok") << "case " << k << ": cleared with the other faults";
+    }
 }
 
 class PropertyListTest : public HostTest {};
@@ -151,7 +227,7 @@ TEST(HostDocument, TheToolsUndoTakesBackCreatedAndChangedArt) {
     const int32_t kept = d.AddPath({PathSegment{{0, 0}, {0, 0}, {0, 0}, 1}}, false, simhost::DefaultPathStyle(), 0);
     d.OpenTransaction();
     int32_t made = 0;
-    ASSERT_EQ(d.CreateArt(simhost::kArtTypePath, simhost::kPlaceAbove, kept, &made), 0);
+    ASSERT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveReference, kept, &made), 0);
     PathStyle wide = simhost::DefaultPathStyle();
     wide.strokeWidth = 9;
     ASSERT_EQ(d.ApplyStyle(kept, wide), 0);
@@ -164,7 +240,7 @@ TEST(HostDocument, TheToolsUndoTakesBackCreatedAndChangedArt) {
     EXPECT_EQ(d.UndoSteps(), 0u) << "a transaction that ends with no change is no undo step";
 
     d.LayerAt(0).editable = false;
-    EXPECT_EQ(d.CreateArt(simhost::kArtTypePath, simhost::kPlaceAbove, kept, &made), simhost::kErrorLocked);
+    EXPECT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveReference, kept, &made), simhost::kErrorLocked);
 }
 
 class HostStringsTest : public HostTest {};

@@ -10,8 +10,6 @@ namespace {
 
 using simhost::ResourceName;
 
-constexpr ErrorCode kNoIcon = 0x2169636F;  // '!ico'
-
 class StartupTest : public HostTest {};
 
 TEST_F(StartupTest, SuccessfulStartupCallsTheHostInOrderAndRegistersTheTool) {
@@ -83,7 +81,7 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
         bool remove;  // else: replaced by bytes that are no PNG
         ErrorCode result;
         size_t icons;
-    } cases[] = {{16051, true, kNoIcon, 0}, {16051, false, kNoIcon, 0}, {16056, true, 0, 1}, {16056, false, 0, 1}};
+    } cases[] = {{16051, true, kErrorNoIcon, 0}, {16051, false, kErrorNoIcon, 0}, {16056, true, 0, 1}, {16056, false, 0, 1}};
     LoadModule();
     const auto original = CopyEntries(*host->Resources());
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -1,4 +1,4 @@
-// The host's suite tables and basic suite (HostSuites.cpp).
+// What the host hands the module in every message (BasicSuite.cpp).
 #pragma once
 
 #include "host/BasicSuite.h"
@@ -6,7 +6,7 @@
 
 namespace simhost {
 
-// The basic suite every message carries.
+// The basic suite, through which the module acquires the 25 suites.
 const BasicSuite* BasicSuiteTable();
 // The plug-in reference the host gives the module in every message.
 PluginRef PluginToken();

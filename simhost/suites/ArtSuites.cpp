@@ -1,0 +1,154 @@
+// Art and paths: "AI Art Suite" (host/ArtSuite.h), "AI Path Suite"
+// (host/PathSuite.h), "AI Path Style Suite" (host/PathStyleSuite.h), "AI
+// Matching Art Suite" (host/MatchingArtSuite.h) and "AI Pathfinder Suite"
+// (host/PathfinderSuite.h). The document (simhost/document) does the work.
+//
+//   AI Art Suite            0 CreateArt         4 FirstArtOfLayer   5 LayerOfArt
+//                           6 TypeOfArt         7 ReadAttributes
+//   AI Path Suite           1 SetSegmentCount   3 StoreSegments     7 SetClosed
+//                           8 ReadPathFlag
+//   AI Path Style Suite     1 ApplyPathStyle    2 ReadCurrentPathStyle
+//   AI Matching Art Suite   no entry the plug-in calls
+//   AI Pathfinder Suite     no entry the plug-in calls
+#include "simhost/suites/Entry.h"
+#include "simhost/suites/SuiteCommon.h"
+
+namespace simhost {
+
+namespace {
+
+// --- "AI Art Suite" ---
+
+// 0
+Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
+    if (created == nullptr || (reference != nullptr && ArtOf(state, reference) == nullptr)) return kErrorBadParameter;
+    int32_t id = 0;
+    const ErrorCode result = state.document.CreateArt(type, paintOrder, IdOf(reference), &id);
+    if (result != kNoError) return result;
+    *created = HandleOf<ArtHandle>(id);
+    return Success(HandleText("art", *created));
+}
+
+// 4: with no layer, the current one.
+Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
+    const int index = layer == nullptr ? -1 : LayerIndexOf(state, layer);
+    if (first == nullptr || (layer != nullptr && index < 0)) return kErrorBadParameter;
+    int32_t id = 0;
+    const ErrorCode result = state.document.FirstArtOfLayer(index, &id);
+    if (result != kNoError) return result;
+    *first = HandleOf<ArtHandle>(id);
+    return Success(HandleText("art", *first));
+}
+
+// 5
+Reply LayerOfArt(HostState& state, ArtHandle art, LayerHandle* layer) {
+    if (ArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
+    *layer = HandleOf<LayerHandle>(state.document.LayerOf(IdOf(art)) + 1);
+    return Success(HandleText("layer", *layer));
+}
+
+// 6
+Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
+    const Art* found = ArtOf(state, art);
+    if (found == nullptr || type == nullptr) return kErrorBadParameter;
+    *type = found->type;
+    return Success(std::to_string(*type));
+}
+
+// 7
+Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* attributes) {
+    const Art* found = ArtOf(state, art);
+    if (found == nullptr || attributes == nullptr) return kErrorBadParameter;
+    *attributes = found->attributes & mask;
+    return Success(std::to_string(*attributes));
+}
+
+// --- "AI Path Suite" ---
+
+// 1
+Reply SetSegmentCount(HostState& state, ArtHandle path, int16_t count) {
+    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    return state.document.SetSegmentCount(IdOf(path), count);
+}
+
+// 3
+Reply StoreSegments(HostState& state, ArtHandle path, int16_t first, int16_t count, const PathSegment* segments) {
+    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    return state.document.StoreSegments(IdOf(path), first, count, segments);
+}
+
+// The trace shows the first eight segments stored.
+std::string StoreSegmentsArguments(const HostState& state, ArtHandle path, int16_t first, int16_t count,
+                                   const PathSegment* segments) {
+    std::string text = ArgumentsText(state, path, first, count);
+    for (int i = 0; segments != nullptr && i < count && i < 8; ++i) {
+        const PathSegment& segment = segments[i];
+        text += ", [" + PointText(&segment.point) + " in " + PointText(&segment.inHandle) + " out " +
+                PointText(&segment.outHandle) + " corner " + std::to_string(segment.corner) + "]";
+    }
+    return text;
+}
+
+// 7
+Reply SetClosed(HostState& state, ArtHandle path, int32_t closed) {
+    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    return state.document.SetClosed(IdOf(path), closed != 0);
+}
+
+// 8: the path's closed flag.
+Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
+    const Art* art = ArtOf(state, path);
+    if (art == nullptr || value == nullptr) return kErrorBadParameter;
+    if (art->type != kArtTypePath) return kErrorWrongArtType;
+    *value = art->closed ? 1 : 0;
+    return Success(std::to_string(*value));
+}
+
+// --- "AI Path Style Suite" ---
+
+// 1
+Reply ApplyPathStyle(HostState& state, ArtHandle art, const PathStyle* style) {
+    if (ArtOf(state, art) == nullptr || style == nullptr) return kErrorBadParameter;
+    return state.document.ApplyStyle(IdOf(art), *style);
+}
+
+// 2: the host knows every field of its current style.
+Reply ReadCurrentPathStyle(HostState& state, PathStyle* style, PathStyleMap* map) {
+    if (style == nullptr) return kErrorBadParameter;
+    *style = state.document.currentStyle;
+    if (map != nullptr) *map = PathStyleMap{1, 1, 1, 1, 1, 1, 1, 1};
+    return Success(StyleText(style));
+}
+
+}  // namespace
+
+const ArtSuite artTable = [] {
+    ArtSuite table = UnimplementedTable<ArtSuite>();
+    table.CreateArt = Entry<kArtSuiteName, 0, CreateArt>;
+    table.FirstArtOfLayer = Entry<kArtSuiteName, 4, FirstArtOfLayer>;
+    table.LayerOfArt = Entry<kArtSuiteName, 5, LayerOfArt>;
+    table.TypeOfArt = Entry<kArtSuiteName, 6, TypeOfArt>;
+    table.ReadAttributes = Entry<kArtSuiteName, 7, ReadAttributes>;
+    return table;
+}();
+
+const PathSuite pathTable = [] {
+    PathSuite table = UnimplementedTable<PathSuite>();
+    table.SetSegmentCount = Entry<kPathSuiteName, 1, SetSegmentCount>;
+    table.StoreSegments = EntryShownBy<kPathSuiteName, 3, StoreSegments, StoreSegmentsArguments>;
+    table.SetClosed = Entry<kPathSuiteName, 7, SetClosed>;
+    table.ReadPathFlag = Entry<kPathSuiteName, 8, ReadPathFlag>;
+    return table;
+}();
+
+const PathStyleSuite pathStyleTable = [] {
+    PathStyleSuite table = UnimplementedTable<PathStyleSuite>();
+    table.ApplyPathStyle = Entry<kPathStyleSuiteName, 1, ApplyPathStyle>;
+    table.ReadCurrentPathStyle = Entry<kPathStyleSuiteName, 2, ReadCurrentPathStyle>;
+    return table;
+}();
+
+const MatchingArtSuite matchingArtTable = UnimplementedTable<MatchingArtSuite>();
+const PathfinderSuite pathfinderTable = UnimplementedTable<PathfinderSuite>();
+
+}  // namespace simhost

@@ -1,0 +1,152 @@
+// The calls the module makes outside the 25 suites: the basic suite, through
+// which it acquires them, and the three OS calls it imports.
+//
+//   basic              0 AcquireSuite   1 ReleaseSuite   2 IsEqualName
+//   LoadCursorA        LoadModuleCursor       (POSIX only: on Windows the
+//   SetCursor          MakeCursorCurrent       system answers these three)
+//   GetKeyboardState   ReadKeyboardState
+//
+// The registry below hands out the tables of the suites' own files. This file
+// also defines the exported OS calls, so it must be linked into every program
+// that loads the module: the Host's use of BasicSuiteTable() makes sure of it.
+#include <cstring>
+
+#ifndef _WIN32
+#include "host/Platform.h"
+#endif
+#include "simhost/formats/ResourceDecode.h"
+#include "simhost/suites/Entry.h"
+#include "simhost/suites/SuiteCommon.h"
+
+namespace simhost {
+
+namespace {
+
+// The name the trace and Host::FailCall give the basic suite.
+constexpr const char* kBasicSuite = "basic";
+
+struct Registered {
+    const char* name;
+    int32_t version;
+    const void* table;
+};
+
+#define SIMHOST_REGISTERED(Name, slot) {k##Name##SuiteName, k##Name##SuiteVersion, &slot##Table},
+const Registered registry[] = {TRAX_SUITE_LIST(SIMHOST_REGISTERED)};
+#undef SIMHOST_REGISTERED
+
+const Registered* FindSuite(const char* name, int32_t version) {
+    for (const Registered& suite : registry) {
+        if (std::strcmp(suite.name, name) == 0 && suite.version == version) return &suite;
+    }
+    return nullptr;
+}
+
+// --- basic ---
+
+// 0
+Reply AcquireSuite(HostState& state, const char* name, int32_t version, const void** suite) {
+    // A test can make the host refuse one suite (Host::FailAcquire).
+    const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kAcquire) : kNoError;
+    if (refused != kNoError) return refused;
+    if (name == nullptr || suite == nullptr) return kErrorBadParameter;
+    const Registered* found = FindSuite(name, version);
+    if (found == nullptr) return kErrorSuiteFailed;
+    *suite = found->table;
+    state.holds.Acquired(name);
+    return kNoError;
+}
+
+// 1
+Reply ReleaseSuite(HostState& state, const char* name, int32_t version) {
+    const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kRelease) : kNoError;
+    if (refused != kNoError) return refused;
+    if (name == nullptr) return kErrorBadParameter;
+    if (FindSuite(name, version) == nullptr) return kErrorSuiteFailed;
+    return state.holds.Released(name) ? kNoError : kErrorNotHeld;
+}
+
+// 2
+Answer<int32_t> IsEqualName(HostState&, const char* a, const char* b) {
+    const int32_t same = a != nullptr && b != nullptr && std::strcmp(a, b) == 0 ? 1 : 0;
+    return {same, std::to_string(same)};
+}
+
+const BasicSuite basicTable = {
+    Entry<kBasicSuite, 0, AcquireSuite>,
+    Entry<kBasicSuite, 1, ReleaseSuite>,
+    Entry<kBasicSuite, 2, IsEqualName>,
+};
+
+// Any stable address will do: the plug-in only passes it back.
+char pluginIdentity;
+
+#ifndef _WIN32
+// --- The OS calls, named by their own names ---
+constexpr const char* kLoadCursorCall = "LoadCursorA";
+constexpr const char* kSetCursorCall = "SetCursor";
+constexpr const char* kKeyboardStateCall = "GetKeyboardState";
+
+// Only this module's own cursor groups, named by number.
+Answer<void*> LoadModuleCursor(HostState& state, ModuleInstance instance, const char* name) {
+    const auto bits = reinterpret_cast<uintptr_t>(name);
+    if (state.module == nullptr || instance != state.module || bits >> 16 != 0 || state.resources == nullptr)
+        return {nullptr, "null"};
+    const auto id = static_cast<uint16_t>(bits);
+    std::string error;
+    if (!LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
+    return {state.cursors.Load(id), "cursor " + std::to_string(id)};
+}
+
+Answer<void*> MakeCursorCurrent(HostState& state, void* cursor) {
+    void* previous = state.cursors.Set(cursor);
+    return {previous, Token(state, previous)};
+}
+
+// A failed read leaves the caller's buffer as it was.
+Answer<int32_t> KeysUnread() { return {0, "0"}; }
+
+Answer<int32_t> ReadKeyboardState(HostState& state, uint8_t* keys) {
+    if (keys == nullptr) return KeysUnread();
+    std::memset(keys, 0, 256);
+    constexpr uint8_t kDown = 0x80;
+    constexpr uint8_t kLeftShift = 0xA0;
+    constexpr uint8_t kLeftAlt = 0xA4;
+    if (state.shiftDown) keys[kVirtualKeyShift] = keys[kLeftShift] = kDown;
+    if (state.altDown) keys[kVirtualKeyAlt] = keys[kLeftAlt] = kDown;
+    return {1, std::string("1") + (state.shiftDown ? " shift" : "") + (state.altDown ? " alt" : "")};
+}
+#endif
+
+}  // namespace
+
+const BasicSuite* BasicSuiteTable() { return &basicTable; }
+PluginRef PluginToken() { return reinterpret_cast<PluginRef>(&pluginIdentity); }
+
+}  // namespace simhost
+
+#ifndef _WIN32
+// Where no system provides them, the program exports the three Windows calls
+// the module imports, and the host answers them.
+extern "C" {
+
+void* LoadCursorA(ModuleInstance instance, const char* name) {
+    using namespace simhost;
+    if (HostState::Current() == nullptr) return nullptr;
+    return Entry<kLoadCursorCall, -1, LoadModuleCursor, Null<void*>>(instance, name);
+}
+
+void* SetCursor(void* cursor) {
+    using namespace simhost;
+    if (HostState::Current() == nullptr) return nullptr;
+    return Entry<kSetCursorCall, -1, MakeCursorCurrent>(cursor);
+}
+
+int32_t GetKeyboardState(uint8_t state[256]) {
+    using namespace simhost;
+    if (HostState::Current() == nullptr) return 0;
+    return Entry<kKeyboardStateCall, -1, ReadKeyboardState, KeysUnread>(state);
+}
+
+}  // extern "C"
+#endif

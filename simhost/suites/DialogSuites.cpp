@@ -1,0 +1,153 @@
+// What the module shows the user, from its own resources: "ADM Basic Suite"
+// (host/AdmBasicSuite.h), "ADM Dialog Suite" (host/DialogSuite.h), "ADM Item
+// Suite" (host/ItemSuite.h) and "ADM Icon Suite" (host/IconSuite.h). The
+// dialogs themselves are simhost/dialogs' DialogHost.
+//
+//   ADM Basic Suite    0 ReadListString   3 ShowAlert
+//   ADM Dialog Suite   1 RunModal         23 UserDataOf      68 ItemById
+//   ADM Item Suite     10 SetNotifyProc   12 DefaultNotify   72 SetItemText
+//   ADM Icon Suite     0 IconFromResource   3 IconType
+#include <algorithm>
+#include <cstring>
+
+#include "simhost/formats/ResourceDecode.h"
+#include "simhost/suites/Entry.h"
+#include "simhost/suites/SuiteCommon.h"
+
+namespace simhost {
+
+namespace {
+
+// --- "ADM Basic Suite" ---
+
+// 0: entry n of list L is string L + n (the host's own entry first); a missing one reads as empty.
+Reply ReadListString(HostState& state, PluginRef plugin, int32_t listId, int32_t index, char* buffer, int32_t capacity) {
+    if (!IsOurPlugin(plugin) || buffer == nullptr || capacity <= 0 || state.resources == nullptr) return kErrorBadParameter;
+    const int64_t id = static_cast<int64_t>(listId) + index;
+    std::string text;
+    if (const auto own = state.listEntries.find(id); own != state.listEntries.end()) {
+        text = own->second;
+    } else if (id >= 0 && id <= 0xFFFF) {
+        text = LoadStringResource(*state.resources, static_cast<uint16_t>(id)).value_or("");
+    }
+    const size_t kept = std::min(text.size(), static_cast<size_t>(capacity) - 1);
+    std::memcpy(buffer, text.data(), kept);
+    buffer[kept] = '\0';
+    return Success(Text(buffer));
+}
+
+// 3
+Answer<void> ShowAlert(HostState& state, const char* text) {
+    state.alerts.push_back(text != nullptr ? text : "");
+    return {""};
+}
+
+// --- "ADM Dialog Suite" ---
+
+// 1
+Answer<int32_t> RunModal(HostState& state, PluginRef plugin, const char* name, int32_t templateId, int32_t /*style*/,
+                         DialogInitProc init, void* userData) {
+    if (!IsOurPlugin(plugin)) return {kModalFailed, std::to_string(kModalFailed)};
+    const int32_t result = state.dialogs.RunModal(name, templateId, init, userData);
+    return {result, std::to_string(result)};
+}
+
+// A fault opens no box.
+Answer<int32_t> ModalFailed() { return {kModalFailed, std::to_string(kModalFailed) + " (fault)"}; }
+
+// 23
+Answer<void*> UserDataOf(HostState& state, DialogRef dialog) {
+    void* data = state.dialogs.UserDataOf(dialog);
+    return {data, Token(state, data)};
+}
+
+// 68
+Answer<ItemRef> ItemById(HostState& state, DialogRef dialog, int32_t itemId) {
+    ItemRef item = state.dialogs.ItemById(dialog, itemId);
+    return {item, Token(state, item)};
+}
+
+// --- "ADM Item Suite" ---
+
+// 10
+Answer<void> SetNotifyProc(HostState& state, ItemRef item, ItemNotifyProc notify) {
+    state.dialogs.SetNotifyProc(item, notify);
+    return {""};
+}
+
+// 12
+Answer<void> DefaultNotify(HostState& state, ItemRef item, NotifierRef notifier) {
+    state.dialogs.DefaultNotify(item, notifier);
+    return {""};
+}
+
+// 72
+Answer<void> SetItemText(HostState& state, ItemRef item, const char* text) {
+    state.dialogs.SetItemText(item, text);
+    return {""};
+}
+
+// --- "ADM Icon Suite": icons from the module's "PNGI" resources ---
+
+Answer<IconHandle> AddIcon(HostState& state, const IconRecord& icon) {
+    const IconHandle handle = state.icons.Add(icon);
+    return {handle, HandleText("icon", handle) + " type " + std::to_string(icon.type)};
+}
+
+// 0: a missing resource, or one that is no PNG, gives an icon that cannot be used.
+Answer<IconHandle> IconFromResource(HostState& state, PluginRef plugin, int32_t baseId, int32_t index) {
+    IconRecord icon{baseId + index, kIconTypeUnusable};
+    if (IsOurPlugin(plugin) && state.resources != nullptr && icon.resourceId >= 0 && icon.resourceId <= 0xFFFF) {
+        const auto* png = state.resources->Find(ResourceName::Text("PNGI"),
+                                                ResourceName::Number(static_cast<uint16_t>(icon.resourceId)));
+        std::string error;
+        if (png != nullptr && DecodePng(*png, &error)) icon.type = kIconTypePicture;
+    }
+    return AddIcon(state, icon);
+}
+
+// A fault gives an icon that cannot be used, as a broken resource would.
+Answer<IconHandle> UnusableIcon(HostState& state, PluginRef, int32_t baseId, int32_t index) {
+    return AddIcon(state, IconRecord{baseId + index, kIconTypeUnusable});
+}
+
+// 3
+Answer<uint8_t> IconType(HostState& state, IconHandle icon) {
+    const IconRecord* found = state.icons.Find(IdOf(icon));
+    const uint8_t type = found != nullptr ? found->type : kIconTypeUnusable;
+    return {type, std::to_string(type)};
+}
+
+}  // namespace
+
+const AdmBasicSuite admBasicTable = [] {
+    AdmBasicSuite table = UnimplementedTable<AdmBasicSuite>();
+    table.ReadListString = Entry<kAdmBasicSuiteName, 0, ReadListString>;
+    table.ShowAlert = Entry<kAdmBasicSuiteName, 3, ShowAlert>;
+    return table;
+}();
+
+const DialogSuite dialogTable = [] {
+    DialogSuite table = UnimplementedTable<DialogSuite>();
+    table.RunModal = Entry<kDialogSuiteName, 1, RunModal, ModalFailed>;
+    table.UserDataOf = Entry<kDialogSuiteName, 23, UserDataOf, Null<void*>>;
+    table.ItemById = Entry<kDialogSuiteName, 68, ItemById, Null<ItemRef>>;
+    return table;
+}();
+
+const ItemSuite itemTable = [] {
+    ItemSuite table = UnimplementedTable<ItemSuite>();
+    table.SetNotifyProc = Entry<kItemSuiteName, 10, SetNotifyProc>;
+    table.DefaultNotify = Entry<kItemSuiteName, 12, DefaultNotify>;
+    table.SetItemText = Entry<kItemSuiteName, 72, SetItemText>;
+    return table;
+}();
+
+const IconSuite iconTable = [] {
+    IconSuite table = UnimplementedTable<IconSuite>();
+    table.IconFromResource = Entry<kIconSuiteName, 0, IconFromResource, UnusableIcon>;
+    table.IconType = Entry<kIconSuiteName, 3, IconType>;
+    return table;
+}();
+
+}  // namespace simhost

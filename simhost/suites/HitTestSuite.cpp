@@ -1,0 +1,42 @@
+// "AI Hit Test Suite" (host/HitTestSuite.h): the document's hit test, and the
+// hit records the module holds until it releases them.
+//
+//   AI Hit Test Suite   0 HitTestAt   2 ReleaseHit   3 ReadHit
+#include "simhost/suites/Entry.h"
+#include "simhost/suites/SuiteCommon.h"
+
+namespace simhost {
+
+namespace {
+
+// 0: the options are not read; the document's tolerance decides.
+Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*options*/, HitRef* hit) {
+    if (point == nullptr || hit == nullptr || (art != nullptr && ArtOf(state, art) == nullptr)) return kErrorBadParameter;
+    HitRecord record{};
+    state.document.HitTest(*point, IdOf(art), &record);
+    *hit = HandleOf<HitRef>(state.hits.Add(record));
+    return Success(HandleText("hit", *hit));
+}
+
+// 2
+Reply ReleaseHit(HostState& state, HitRef hit) { return state.hits.Release(IdOf(hit)) ? kNoError : kErrorBadParameter; }
+
+// 3
+Reply ReadHit(HostState& state, HitRef hit, HitRecord* record) {
+    const HitRecord* found = state.hits.Find(IdOf(hit));
+    if (found == nullptr || record == nullptr) return kErrorBadParameter;
+    *record = *found;
+    return Success(HitText(*record));
+}
+
+}  // namespace
+
+const HitTestSuite hitTestTable = [] {
+    HitTestSuite table = UnimplementedTable<HitTestSuite>();
+    table.HitTestAt = Entry<kHitTestSuiteName, 0, HitTestAt>;
+    table.ReleaseHit = Entry<kHitTestSuiteName, 2, ReleaseHit>;
+    table.ReadHit = Entry<kHitTestSuiteName, 3, ReadHit>;
+    return table;
+}();
+
+}  // namespace simhost

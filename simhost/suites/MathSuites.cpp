@@ -1,0 +1,94 @@
+// "AI Real Math Suite" (host/RealMathSuite.h) and "AI Real Bezier Suite"
+// (host/RealBezierSuite.h). Computed in double, handed over as 32-bit floats.
+// A fault gives not-a-number, as the entries' own failure would.
+//
+//   AI Real Math Suite     10 DegreesToRadians   11 RadiansToDegrees
+//                          15 AddVectorToPoint   19 DirectionBetween
+//                          20 DistanceBetween    21 VectorFromPolar
+//   AI Real Bezier Suite   no entry the plug-in calls
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "simhost/suites/Entry.h"
+#include "simhost/suites/SuiteCommon.h"
+
+namespace simhost {
+
+namespace {
+
+constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+
+Answer<float> RealAnswer(double value) {
+    const auto result = static_cast<float>(value);
+    return {result, Real(result)};
+}
+
+Answer<void> PointAnswer(Point* point, Point value) {
+    *point = value;
+    return {PointText(point)};
+}
+
+// 10
+Answer<float> DegreesToRadians(HostState&, float degrees) {
+    return RealAnswer(static_cast<double>(degrees) * (std::numbers::pi / 180.0));
+}
+
+// 11
+Answer<float> RadiansToDegrees(HostState&, float radians) {
+    return RealAnswer(static_cast<double>(radians) * (180.0 / std::numbers::pi));
+}
+
+// 15
+Answer<void> AddVectorToPoint(HostState&, const Point* point, const Point* vector, Point* result) {
+    if (point == nullptr || vector == nullptr || result == nullptr) return {"bad arguments"};
+    return PointAnswer(result, Point{point->x + vector->x, point->y + vector->y});
+}
+
+Answer<void> AddVectorToPointFailed(HostState& state, const Point* point, const Point* vector, Point* result) {
+    if (result == nullptr) return AddVectorToPoint(state, point, vector, result);
+    *result = Point{kNotANumber, kNotANumber};
+    return {"nan (fault)"};
+}
+
+// 19
+Answer<float> DirectionBetween(HostState&, const Point* a, const Point* b) {
+    if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
+    return RealAnswer(std::atan2(static_cast<double>(b->y) - a->y, static_cast<double>(b->x) - a->x));
+}
+
+// 20
+Answer<float> DistanceBetween(HostState&, const Point* a, const Point* b) {
+    if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
+    return RealAnswer(std::hypot(static_cast<double>(b->x) - a->x, static_cast<double>(b->y) - a->y));
+}
+
+// 21
+Answer<void> VectorFromPolar(HostState&, float length, float radians, Point* vector) {
+    if (vector == nullptr) return {"bad arguments"};
+    return PointAnswer(vector, Point{static_cast<float>(static_cast<double>(length) * std::cos(static_cast<double>(radians))),
+                                     static_cast<float>(static_cast<double>(length) * std::sin(static_cast<double>(radians)))});
+}
+
+Answer<void> VectorFromPolarFailed(HostState& state, float length, float radians, Point* vector) {
+    if (vector == nullptr) return VectorFromPolar(state, length, radians, vector);
+    *vector = Point{kNotANumber, kNotANumber};
+    return {"nan (fault)"};
+}
+
+}  // namespace
+
+const RealMathSuite realMathTable = [] {
+    RealMathSuite table = UnimplementedTable<RealMathSuite>();
+    table.DegreesToRadians = Entry<kRealMathSuiteName, 10, DegreesToRadians, NotANumber>;
+    table.RadiansToDegrees = Entry<kRealMathSuiteName, 11, RadiansToDegrees, NotANumber>;
+    table.AddVectorToPoint = Entry<kRealMathSuiteName, 15, AddVectorToPoint, AddVectorToPointFailed>;
+    table.DirectionBetween = Entry<kRealMathSuiteName, 19, DirectionBetween, NotANumber>;
+    table.DistanceBetween = Entry<kRealMathSuiteName, 20, DistanceBetween, NotANumber>;
+    table.VectorFromPolar = Entry<kRealMathSuiteName, 21, VectorFromPolar, VectorFromPolarFailed>;
+    return table;
+}();
+
+const RealBezierSuite realBezierTable = UnimplementedTable<RealBezierSuite>();
+
+}  // namespace simhost
