@@ -232,6 +232,7 @@ ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* m
     // The plug-in may rewrite the reference (Unload, Shutdown); the host keeps what it left.
     globals_ = static_cast<MessageHeader*>(message)->globals;
     state_.trace.End(place, CodeText(result));
+    if (messageDone) messageDone(selector, result);
     return result;
 }
 

@@ -115,6 +115,9 @@ public:
     // after the call is traced and before it does its work: a host that calls
     // the module back from inside a call, as from a dialog or an alert.
     std::function<void(const std::string& suite, int entry)>& duringCall;
+    // Runs after each message the module has answered, with its selector and
+    // result: a program that follows a run message by message.
+    std::function<void(const char* selector, ErrorCode result)> messageDone;
     const std::vector<TraceRecord>& Trace() const { return state_.trace.Records(); }
     void ClearTrace() { state_.trace.Clear(); }
     // Fails the nth next call (0: every call) of `suite` entry `entry` with `code`.

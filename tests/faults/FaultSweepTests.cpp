@@ -14,6 +14,7 @@
 #include "shell/SuiteTable.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/Sweep.h"
 #include "tests/faults/LinkedPlugin.h"
 
 namespace {
@@ -53,17 +54,11 @@ bool CannotFail(const Site& s) {
            Is(s, kItemSuiteName, 10) || Is(s, kItemSuiteName, 12) || Is(s, kItemSuiteName, 72) || s.suite == "SetCursor";
 }
 
-// Host results the plug-in does not test, and entries that return a value
-// rather than a code: their failure leaves the message's result as it was.
-bool ResultUnchangedByFailure(const Site& s) {
-    if (s.kind == Site::kRelease) return true;
-    if (s.kind == Site::kAcquire) return false;
-    return Is(s, kUndoSuiteName, 1) || Is(s, kPathStyleSuiteName, 2) || Is(s, kHitTestSuiteName, 2) ||
-           Is(s, kAdmBasicSuiteName, 0) ||
-           Is(s, kToolSuiteName, 10) || Is(s, kUserSuiteName, 4) || Is(s, kUserSuiteName, 5) ||
-           Is(s, kAccessSuiteName, 2) || Is(s, kAccessSuiteName, 6) || Is(s, kBlocksSuiteName, 1) ||
-           s.suite == kRealMathSuiteName || s.suite == kDialogSuiteName || s.suite == "LoadCursorA" ||
-           s.suite == "GetKeyboardState" || (Is(s, kIconSuiteName, 0) && s.arguments.find("16055") != std::string::npos);
+// What the message returns when the site fails, as the sweep of whole sessions
+// (simhost/sweep) has it: the code but for the results the plug-in does not test.
+ErrorCode ExpectedResult(const Site& s, ErrorCode code, ErrorCode unfailed) {
+    const int entry = s.kind == Site::kAcquire ? 0 : s.kind == Site::kRelease ? 1 : s.entry;
+    return simhost::ExpectedResult(s.kind == Site::kCall ? s.suite : "basic", entry, s.arguments, code, unfailed);
 }
 
 // Calls of the error report whose failure drops the box: the message read and the modal run.
@@ -224,8 +219,7 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             const ErrorCode result = scene.send(*host);
 
             // What is returned.
-            ErrorCode expected = ResultUnchangedByFailure(site) ? scene.baseline : code;
-            if (Is(site, kIconSuiteName, 0) && site.arguments.find("16050") != std::string::npos) expected = kErrorNoIcon;
+            ErrorCode expected = ExpectedResult(site, code, scene.baseline);
             if (site.suite == "GetKeyboardState") expected = scene.keysUnread;
             ASSERT_EQ(result, expected) << simhost::CodeText(result);
 

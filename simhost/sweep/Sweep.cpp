@@ -1,0 +1,313 @@
+#include "simhost/sweep/Sweep.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "host/SuiteList.h"
+#include "simhost/document/HostCodes.h"
+
+namespace simhost {
+
+namespace {
+
+constexpr const char* kBasicSuite = "basic";
+constexpr int kAcquireEntry = 0;
+constexpr int kReleaseEntry = 1;
+
+// The suites in the order the plug-in's table acquires them at every message.
+#define SIMHOST_SWEEP_TABLE_ROW(Name, slot) k##Name##SuiteName,
+const char* const kTableOrder[] = {TRAX_SUITE_LIST(SIMHOST_SWEEP_TABLE_ROW)};
+#undef SIMHOST_SWEEP_TABLE_ROW
+constexpr int kTableRows = static_cast<int>(std::size(kTableOrder));
+
+int TableRow(const char* suite) {
+    const auto found = std::find_if(std::begin(kTableOrder), std::end(kTableOrder),
+                                    [suite](const char* row) { return std::string(row) == suite; });
+    return static_cast<int>(found - std::begin(kTableOrder));
+}
+
+bool Is(const std::string& suite, int entry, const char* name, int number) { return suite == name && entry == number; }
+bool Is(const SweptCall& call, const char* name, int number) { return Is(call.suite, call.entry, name, number); }
+bool IsAcquisition(const SweptCall& call) { return Is(call, kBasicSuite, kAcquireEntry); }
+bool IsRelease(const SweptCall& call) { return Is(call, kBasicSuite, kReleaseEntry); }
+
+bool Unreported(ErrorCode result) { return result == kNoError || result == kErrorSuiteFailed || result == kErrorStop; }
+
+// The first quoted text of trace arguments: the suite a basic-suite call names.
+std::string FirstQuoted(const std::string& arguments) {
+    const size_t open = arguments.find('"');
+    const size_t close = arguments.find('"', open + 1);
+    return open == std::string::npos || close == std::string::npos ? "" : arguments.substr(open + 1, close - open - 1);
+}
+
+// The row of the suite table whose acquisition `call` (a call of the run
+// without a fault, at `index`) is, when it is one of the walk that opens every
+// message; -1 for any other call.
+int WalkRow(const SweepRun& faultless, size_t index) {
+    const SweptCall& call = faultless.calls[index];
+    if (!IsAcquisition(call)) return -1;
+    int ordinal = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const SweptCall& before = faultless.calls[i];
+        ordinal += before.message == call.message && IsAcquisition(before) ? 1 : 0;
+    }
+    return ordinal < kTableRows && FirstQuoted(call.arguments) == kTableOrder[ordinal] ? ordinal : -1;
+}
+
+// Releases the message of call `index` makes from that call on, when nothing fails.
+int ReleasesFrom(const SweepRun& faultless, size_t index) {
+    int releases = 0;
+    for (size_t i = index; i < faultless.calls.size(); ++i) {
+        const SweptCall& call = faultless.calls[i];
+        releases += call.message == faultless.calls[index].message && IsRelease(call) ? 1 : 0;
+    }
+    return releases;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The suite a call names, after the basic suite's entry: the suite it acquires or releases.
+std::string CallText(const SweptCall& call) {
+    std::string text = Quoted(call.suite) + " " + std::to_string(call.entry);
+    if (IsAcquisition(call) || IsRelease(call)) text += " " + Quoted(FirstQuoted(call.arguments));
+    return text;
+}
+
+// Error boxes and alerts so far, for each message's share of them.
+struct Told {
+    int errorBoxes = 0;
+    int alerts = 0;
+};
+
+Told ToldSoFar(const Host& host) {
+    const int alerts = static_cast<int>(host.Alerts().size());
+    return Told{host.ErrorsReported() - alerts, alerts};
+}
+
+}  // namespace
+
+ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
+                         ErrorCode unfailed) {
+    // The tool's icon answers with an unusable icon, which fails the startup.
+    const bool secondIcon = arguments.find("16055") != std::string::npos;
+    if (Is(suite, entry, kIconSuiteName, 0)) return secondIcon ? unfailed : kErrorNoIcon;
+    const bool leavesResult =
+        // Results not tested: a release, the tool lookup by name, the undo at a
+        // drag, the hit release, the style read, the list strings, the module
+        // handle for the cursor, a freed block, the dialogs.
+        Is(suite, entry, kBasicSuite, kReleaseEntry) || Is(suite, entry, kToolSuiteName, 10) ||
+        Is(suite, entry, kUndoSuiteName, 1) || Is(suite, entry, kHitTestSuiteName, 2) ||
+        Is(suite, entry, kPathStyleSuiteName, 2) || Is(suite, entry, kAdmBasicSuiteName, 0) ||
+        Is(suite, entry, kAccessSuiteName, 2) || Is(suite, entry, kAccessSuiteName, 6) ||
+        Is(suite, entry, kBlocksSuiteName, 1) || Is(suite, entry, kUserSuiteName, 4) ||
+        Is(suite, entry, kUserSuiteName, 5) || suite == kDialogSuiteName ||
+        // Entries that answer with a value (not a number, null, no keys), or
+        // that cannot fail at all: the name compare, the alert, the icon's
+        // type, the item texts and notifications, the cursor.
+        suite == kRealMathSuiteName || Is(suite, entry, kBasicSuite, 2) || Is(suite, entry, kAdmBasicSuiteName, 3) ||
+        Is(suite, entry, kIconSuiteName, 3) || Is(suite, entry, kItemSuiteName, 10) ||
+        Is(suite, entry, kItemSuiteName, 12) || Is(suite, entry, kItemSuiteName, 72) || suite == "LoadCursorA" ||
+        suite == "SetCursor" || suite == "GetKeyboardState";
+    return leavesResult ? unfailed : code;
+}
+
+SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
+                      ErrorCode code, int callCap, std::ostream& out) {
+    SweepRun run;
+    run.number = number;
+    run.code = code;
+    Host host;
+    if (!load(host, &run.error)) return run;
+    if (failing != nullptr) host.FailNthCall(failing->hostCall, code);
+
+    int numbered = 0;
+    Told told;
+    host.duringCall = [&](const std::string& suite, int entry) {
+        if (entry < 0) return;  // an OS call
+        if (callCap > 0 && ++numbered > callCap) {
+            out << "sweep " << number << " " << CodeText(code) << " stopped: more than " << callCap
+                << " host calls, the plug-in does not end" << std::endl;
+            std::_Exit(kSweepBrokenStatus);
+        }
+        SweptCall call{suite, entry, host.Trace().back().arguments, static_cast<int>(run.messages.size()),
+                       host.CallsMade()};
+        if (failing != nullptr && call.hostCall == failing->hostCall) run.failed = call;
+        if (failing == nullptr) run.calls.push_back(std::move(call));
+    };
+    host.messageDone = [&](const char* selector, ErrorCode result) {
+        const Told now = ToldSoFar(host);
+        run.messages.push_back(
+            SweptMessage{selector, result, now.errorBoxes - told.errorBoxes, now.alerts - told.alerts});
+        told = now;
+    };
+
+    Picture picture;
+    PlayResult result;
+    std::ostream discarded(nullptr);
+    if (!session.Play(host, &picture, discarded, PlayOptions{}, &result, &run.error) && run.error.empty()) {
+        run.error = "the session could not be played";
+    }
+    host.duringCall = nullptr;
+    host.messageDone = nullptr;
+    run.boxes = static_cast<int>(host.dialogs().Boxes().size());
+    run.alerts = static_cast<int>(host.Alerts().size());
+    run.lines = result.linesDrawn;
+    run.blocks = host.LiveBlocks();
+    run.hits = host.OutstandingHits();
+    run.holds = host.SuiteHolds();
+    return run;
+}
+
+std::string FaultlessRunProblem(const SweepRun& faultless) {
+    if (!faultless.error.empty()) return faultless.error;
+    for (size_t i = 0; i < faultless.messages.size(); ++i) {
+        const SweptMessage& message = faultless.messages[i];
+        if (message.result != kNoError) {
+            return "message " + std::to_string(i + 1) + ", " + Quoted(message.selector) + ", returns " +
+                   CodeText(message.result) +
+                   " without a fault; a sweep starts from a session that plays without failures";
+        }
+    }
+    int errorBoxes = 0;
+    for (const SweptMessage& message : faultless.messages) errorBoxes += message.errorBoxes;
+    if (errorBoxes != 0 || faultless.alerts != 0) return "the session reports failures without a fault";
+    if (faultless.blocks != 0 || faultless.hits != 0 || faultless.holds != 0) {
+        return "the module leaves blocks, hit records or suite holds without a fault";
+    }
+    if (faultless.calls.empty()) return "the session makes no host calls";
+    return "";
+}
+
+std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const SweepRun& run) {
+    std::vector<std::string> breaches;
+    if (!run.error.empty()) breaches.push_back("the run could not be played: " + run.error);
+    const size_t index = static_cast<size_t>(run.number - 1);
+    if (run.number < 1 || index >= faultless.calls.size()) {
+        breaches.push_back("call " + std::to_string(run.number) + " is not among the " +
+                           std::to_string(faultless.calls.size()) + " calls of the run without a fault");
+        return breaches;
+    }
+    const SweptCall& call = faultless.calls[index];
+    if (!run.failed) {
+        breaches.push_back("call " + std::to_string(run.number) + " (" + CallText(call) + ") was not made");
+        return breaches;
+    }
+    // Arguments aside: pointers among them need not repeat.
+    if (CallText(*run.failed) != CallText(call) || run.failed->message != call.message) {
+        breaches.push_back("the replay's call " + std::to_string(run.number) + " is " + CallText(*run.failed) +
+                           ", not " + CallText(call) + ": the session does not replay the same calls");
+        return breaches;
+    }
+    const size_t at = static_cast<size_t>(call.message);
+    if (at >= run.messages.size()) {
+        breaches.push_back("the message of call " + std::to_string(run.number) + " did not return");
+        return breaches;
+    }
+    const SweptMessage& message = run.messages[at];
+
+    // The failing message's result.
+    const ErrorCode expected = ExpectedResult(call.suite, call.entry, call.arguments, run.code, kNoError);
+    if (message.result != expected) {
+        breaches.push_back(Quoted(message.selector) + " returned " + CodeText(message.result) + ", not " +
+                           CodeText(expected));
+    }
+
+    // What the user is told: an acquisition the walk could not make raises the
+    // alert once the alert's suite is held, and a reported failure shows its
+    // box once the box's suites are held.
+    const int walkRow = WalkRow(faultless, index);
+    const int alerts = walkRow > TableRow(kAdmBasicSuiteName) ? 1 : 0;
+    if (message.alerts != alerts || run.alerts != alerts) {
+        breaches.push_back(Quoted(message.selector) + " raised " + std::to_string(message.alerts) +
+                           " alerts and the run " + std::to_string(run.alerts) + ", not " + std::to_string(alerts));
+    }
+    const bool boxCanShow = walkRow < 0 || walkRow > TableRow(kItemSuiteName);
+    const int errorBoxes = !Unreported(message.result) && boxCanShow ? 1 : 0;
+    if (message.errorBoxes != errorBoxes) {
+        breaches.push_back(Quoted(message.selector) + " showed " + std::to_string(message.errorBoxes) +
+                           " error boxes for " + CodeText(message.result) + ", not " + std::to_string(errorBoxes));
+    }
+    for (size_t i = 0; i < run.messages.size(); ++i) {
+        const SweptMessage& other = run.messages[i];
+        if (i == at) continue;
+        if (other.errorBoxes > (Unreported(other.result) ? 0 : 1)) {
+            breaches.push_back("message " + std::to_string(i + 1) + ", " + Quoted(other.selector) + ", showed " +
+                               std::to_string(other.errorBoxes) + " error boxes for " + CodeText(other.result));
+        }
+    }
+
+    // What stays done, and what stays held: only what the host refused to take back.
+    const bool undoRefused = Is(call, kUndoSuiteName, 1);
+    if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
+        breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
+                           " without a fault");
+    }
+    const bool freeRefused =
+        Is(call, kBlocksSuiteName, 1) || (IsAcquisition(call) && message.selector == kSelectorShutdown);
+    if (run.blocks > (freeRefused ? 1u : 0u)) breaches.push_back(std::to_string(run.blocks) + " blocks left");
+    if (run.hits > (Is(call, kHitTestSuiteName, 2) ? 1u : 0u))
+        breaches.push_back(std::to_string(run.hits) + " hit records left");
+    const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
+    if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
+    return breaches;
+}
+
+std::string RunLine(const SweepRun& run) {
+    std::string line = "sweep " + std::to_string(run.number) + " " + CodeText(run.code);
+    if (run.failed) {
+        line += " call " + CallText(*run.failed) + " in ";
+        const auto at = static_cast<size_t>(run.failed->message);
+        if (at < run.messages.size()) {
+            line += Quoted(run.messages[at].selector) + " returned " + CodeText(run.messages[at].result);
+        } else {
+            line += "a message that did not return";
+        }
+    } else {
+        line += " call not made";
+    }
+    return line + " boxes " + std::to_string(run.boxes) + " alerts " + std::to_string(run.alerts) + " lines " +
+           std::to_string(run.lines) + " blocks " + std::to_string(run.blocks) + " hits " + std::to_string(run.hits) +
+           " holds " + std::to_string(run.holds);
+}
+
+SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoader& load, std::ostream& out,
+               std::string* error) {
+    bool loaded = true;
+    const ModuleLoader loadOnce = [&](Host& host, std::string* why) { return loaded = load(host, why); };
+    const SweepRun faultless = PlaySweepRun(session, loadOnce, nullptr, 0, kNoError, 0, out);
+    if (!loaded) {
+        *error = faultless.error;
+        return SweepEnd::kNoModule;
+    }
+    if (const std::string problem = FaultlessRunProblem(faultless); !problem.empty()) {
+        *error = name + ": " + problem;
+        return SweepEnd::kUnsweepable;
+    }
+    const int calls = static_cast<int>(faultless.calls.size());
+    out << "sweep " << Quoted(name) << " calls " << calls << " runs "
+        << calls * static_cast<int>(std::size(kSweepCodes)) << " codes";
+    for (const ErrorCode code : kSweepCodes) out << " " << CodeText(code);
+    out << "\n";
+    // A failure may add an error report or cut a message short, never multiply the calls.
+    const int callCap = 4 * calls + 1000;
+    std::vector<std::string> broken;
+    for (int number = 1; number <= calls; ++number) {
+        for (const ErrorCode code : kSweepCodes) {
+            const SweptCall& failing = faultless.calls[static_cast<size_t>(number - 1)];
+            const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out);
+            out << RunLine(run) << "\n";
+            const std::string id = std::to_string(number) + " " + CodeText(code);
+            const std::vector<std::string> breaches = FailureRuleBreaches(faultless, run);
+            for (const std::string& breach : breaches) out << "breach " << id << ": " << breach << "\n";
+            if (!breaches.empty()) broken.push_back(id);
+            out.flush();  // a crash leaves every run before it in the transcript
+        }
+    }
+    out << "sweep end runs " << calls * static_cast<int>(std::size(kSweepCodes)) << " breaking " << broken.size();
+    for (size_t i = 0; i < broken.size(); ++i) out << (i == 0 ? " (" : ", ") << broken[i];
+    out << (broken.empty() ? "" : ")") << "\n";
+    return broken.empty() ? SweepEnd::kKept : SweepEnd::kBroken;
+}
+
+}  // namespace simhost

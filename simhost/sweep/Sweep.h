@@ -1,0 +1,108 @@
+// Fault sweeps of a whole session. The session is played once as it is, to
+// number the host calls, then once per call and code from a fresh host with
+// the module loaded anew, that call failing, and each run is checked against
+// the plug-in's failure rule: the failing message returns the code (or what
+// it returns anyway, where the plug-in by design does not test that call),
+// the user is told at most once per message, and nothing is left held but
+// what the host itself refused to take back.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/HostTypes.h"
+#include "simhost/host/Host.h"
+#include "simhost/session/Session.h"
+
+namespace simhost {
+
+// Each call fails with these in turn: a code the module's error list does not
+// name (so its general message shows), an unknown suite ('S!Fd', never
+// reported) and 'STOP' (returned, reported silently).
+inline constexpr ErrorCode kSweepCodes[] = {9, kErrorSuiteFailed, kErrorStop};
+
+// The program's exit status when a run breaks the rule or runs away.
+inline constexpr int kSweepBrokenStatus = 3;
+
+// A host call the sweep numbers: every call but the three OS calls, which
+// the system answers on Windows, so that every platform numbers the same calls.
+struct SweptCall {
+    std::string suite;  // as the trace names it: "AI Art Suite", "basic"
+    int entry = 0;
+    std::string arguments;  // as the trace shows them
+    int message = 0;        // the message it was made in, counted from 0
+    int hostCall = 0;       // its number among all the calls the host counts (Host::CallsMade)
+};
+
+// A message the module answered, and what it told the user.
+struct SweptMessage {
+    std::string selector;
+    ErrorCode result = kNoError;
+    int errorBoxes = 0;
+    int alerts = 0;
+};
+
+// One play of the session: without a fault, or with numbered call `number` failing.
+struct SweepRun {
+    int number = 0;  // from 1; 0 for the run without a fault
+    ErrorCode code = kNoError;
+    std::optional<SweptCall> failed;  // the call that failed, once it was made
+    std::vector<SweptCall> calls;     // the run without a fault: every numbered call, in order
+    std::vector<SweptMessage> messages;
+    // At the end: boxes shown (of any kind), alerts raised, lines the tool
+    // left in the document, and blocks, hit records and suite holds not given back.
+    int boxes = 0;
+    int alerts = 0;
+    int lines = 0;
+    size_t blocks = 0;
+    size_t hits = 0;
+    int holds = 0;
+    std::string error;  // the module could not be loaded, or a command could not be carried out
+};
+
+// Loads the module into a fresh host; false with *error.
+using ModuleLoader = std::function<bool(Host& host, std::string* error)>;
+
+// Plays `session` on a fresh host into which `load` loads the module. With
+// `failing` (a call of the run without a fault), that call fails with `code`.
+// A run that makes more than `callCap` numbered calls (0: no cap) says so on
+// `out` and ends the program with kSweepBrokenStatus: a plug-in that would hang.
+SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
+                      ErrorCode code, int callCap, std::ostream& out);
+
+// What a message returns when the host call (suite, entry, arguments, as the
+// trace names them) fails with `code`, where it returns `unfailed` without
+// the failure: the code, but for the results the plug-in does not test and
+// the entries that answer with a value, whose failure it meets in its own way.
+ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
+                         ErrorCode unfailed);
+
+// Why the run without a fault cannot start a sweep (a message failed, the user
+// was told of a failure, something was left held); empty when it can.
+std::string FaultlessRunProblem(const SweepRun& faultless);
+
+// How `run` breaks the failure rule, measured against the run without a
+// fault; empty when it keeps it.
+std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const SweepRun& run);
+
+// The transcript's line of a run:
+// sweep 12 'S!Fd' call "AI Art Suite" 0 in "AI Mouse Drag" returned 'S!Fd' boxes 0 alerts 0 lines 0 ...
+std::string RunLine(const SweepRun& run);
+
+enum class SweepEnd {
+    kKept,         // every run kept the rule
+    kBroken,       // some did: their breaches are in the transcript
+    kNoModule,     // the module could not be loaded
+    kUnsweepable,  // the session cannot be played, or does not play without failures
+};
+
+// Sweeps `session` (its file named `name`) and writes the transcript to
+// `out`: a header, one line per run (and one per breach), an end line. No
+// addresses and no timings: two platforms' transcripts compare byte for byte.
+SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoader& load, std::ostream& out,
+               std::string* error);
+
+}  // namespace simhost
