@@ -36,6 +36,15 @@ bool SetHoldMs(ProgramSettings& settings, const std::string& argument, std::stri
     return true;
 }
 
+bool SetSweep(ProgramSettings& settings, const std::string& argument, std::string* reason) {
+    if (argument.empty()) {
+        *reason = "SESSION must name a session file";
+        return false;
+    }
+    settings.sweep = argument;
+    return true;
+}
+
 bool SetHelp(ProgramSettings& settings, const std::string&, std::string*) {
     settings.help = true;
     return true;
@@ -58,6 +67,10 @@ constexpr ProgramOption kOptions[] = {
     {"--hold-dialogs", "", "MS",
      "on Windows, each box stays up for MS ms (0 to 600000) before OK is pressed",
      SetHoldMs},
+    {"--sweep", "", "SESSION",
+     "plays SESSION once more for every host call, that call failing with 9, 'S!Fd' and 'STOP' in turn, and "
+     "checks each run against the failure rule: one line per run (README.md describes them); no picture",
+     SetSweep},
     {"--help", "-h", "", "prints this help", SetHelp},
 };
 
@@ -67,7 +80,7 @@ const char* const kAbout =
     "Each box the session closed is drawn as OUT-stem.KIND.svg (about, error; -2, -3 ... for more of a\n"
     "kind) beside OUT, or in DIR with --boxes. On Windows the boxes are real windows.\n"
     "Exit status: 0 played; 1 the module cannot be loaded or a picture cannot be written;\n"
-    "2 bad arguments or a bad session (FILE:LINE: reason).\n";
+    "2 bad arguments or a bad session (FILE:LINE: reason); 3 a --sweep run broke the failure rule.\n";
 
 const char* const kSeeHelp = "simhost --help describes the options and the session commands.";
 

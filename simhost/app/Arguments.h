@@ -18,6 +18,7 @@ struct ProgramSettings {
     std::filesystem::path svg;
     std::filesystem::path boxes;
     std::string session;  // empty: the bundled demo
+    std::string sweep;    // --sweep SESSION: a fault sweep of SESSION instead of a play
     PlayOptions play;
     int holdMs = 0;
     bool help = false;

@@ -13,6 +13,7 @@
 #include "simhost/render/BoxPicture.h"
 #include "simhost/session/Session.h"
 #include "simhost/render/Svg.h"
+#include "simhost/sweep/Sweep.h"
 
 namespace simhost {
 extern const char* const kDemoSession;
@@ -58,6 +59,43 @@ int BadInput(const std::string& message) {
     return kExitBadInput;
 }
 
+bool ReadFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    *text = contents.str();
+    return true;
+}
+
+// --sweep SESSION: the transcript on standard output, the status from how the runs went.
+int SweepSession(const simhost::ProgramSettings& settings) {
+    using namespace simhost;
+    const PlayOptions& play = settings.play;
+    if (!settings.session.empty() || !settings.svg.empty() || !settings.boxes.empty() || play.trace || play.cursors ||
+        play.machine) {
+        return BadInput("--sweep draws no picture and prints its own lines: it takes no SESSION, --svg, --boxes, "
+                        "--trace, --cursors or --machine\n" + Synopsis());
+    }
+    std::string text, error;
+    if (!ReadFile(settings.sweep, &text)) return BadInput("cannot read session file " + settings.sweep);
+    const auto session = Session::Parse(text, settings.sweep, &error);
+    if (!session) return BadInput(error);
+    const auto load = [&settings](Host& host, std::string* why) {
+        host.dialogs().holdMs = settings.holdMs;
+        return host.Load(settings.module, settings.resources, why);
+    };
+    // The file's name alone: the transcript is the same wherever the session lies.
+    const std::string name = std::filesystem::path(settings.sweep).filename().string();
+    switch (Sweep(*session, name, load, std::cout, &error)) {
+        case SweepEnd::kKept: return 0;
+        case SweepEnd::kBroken: return kSweepBrokenStatus;
+        case SweepEnd::kNoModule: std::cerr << "simhost: " << error << "\n"; return kExitFailure;
+        case SweepEnd::kUnsweepable: return BadInput(error);
+    }
+    return kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +109,7 @@ int main(int argc, char** argv) {
         WriteHelp(std::cout);
         return 0;
     }
+    if (!settings.sweep.empty()) return SweepSession(settings);
     const std::string& sessionPath = settings.session;
     std::filesystem::path& svg = settings.svg;
     const PlayOptions& options = settings.play;
@@ -81,11 +120,7 @@ int main(int argc, char** argv) {
         text = kDemoSession;
         if (svg.empty()) svg = "trax-demo.svg";
     } else {
-        std::ifstream in(sessionPath, std::ios::binary);
-        if (!in) return BadInput("cannot read session file " + sessionPath);
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        text = contents.str();
+        if (!ReadFile(sessionPath, &text)) return BadInput("cannot read session file " + sessionPath);
         sessionName = sessionPath;
         if (svg.empty()) svg = std::filesystem::path(sessionPath).stem().string() + ".svg";
     }
