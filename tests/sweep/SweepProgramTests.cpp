@@ -1,0 +1,208 @@
+// `simhost --sweep` over the sessions beside this file: every run keeps the
+// failure rule, the transcript numbers each host call of a plain play once,
+// in the play's order, and a host that breaks the rule is caught.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostFixture.h"
+#include "ResWriter.h"
+#include "simhost/document/HostCodes.h"
+#include "simhost/sweep/Sweep.h"
+
+namespace simhost_test {
+namespace {
+
+const std::filesystem::path kSessions = SWEEP_SESSIONS_DIR;
+
+// A session swept, and what its play must show for the sweep to cover what it is there for.
+struct SweptSession {
+    const char* file;
+    std::vector<const char*> covers;  // pieces of its trace
+};
+
+const SweptSession kSweptSessions[] = {
+    {"about.session",
+     {"PluginMain (\"SP Interface\", \"Startup\")", "ADM Dialog Suite 1 (plugin, \"About Dialog\"",
+      "PluginMain (\"SP Interface\", \"Shutdown\")"}},
+    {"hover.session", {"{flag 1 type 0 segment 0 art#1", "{flag 1 type 3 segment 0 art#1"}},
+    {"press.session",
+     {"PluginMain (\"AI Tool\", \"AI Mouse Down\")", "GetKeyboardState () -> 1 shift", "GetKeyboardState () -> 1 alt",
+      "PluginMain (\"AI Tool\", \"AI Mouse Up\")"}},
+};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The first quoted text of a trace line's arguments.
+std::string FirstQuoted(const std::string& text) {
+    const size_t open = text.find('"');
+    const size_t close = text.find('"', open + 1);
+    return open == std::string::npos || close == std::string::npos ? "" : text.substr(open + 1, close - open - 1);
+}
+
+// The calls a plain play traces, as the sweep names them ("SUITE" ENTRY ["ACQUIRED"] in "SELECTOR"):
+// the module's messages and the OS calls (traced without an entry number) aside.
+std::vector<std::string> TracedCalls(const std::string& trace) {
+    static const std::regex call(R"(^trace (.+) (\d+) \((.*)$)");
+    static const std::regex message(R"re(^trace PluginMain \("[^"]*", "([^"]*)"\).*$)re");
+    std::vector<std::string> calls;
+    std::string selector;
+    std::smatch match;
+    for (const std::string& line : LinesOf(trace)) {
+        if (std::regex_match(line, match, message)) {
+            selector = match[1];
+        } else if (std::regex_match(line, match, call)) {
+            std::string text = "\"" + match[1].str() + "\" " + match[2].str();
+            if (match[1] == "basic" && match[2] != "2") text += " \"" + FirstQuoted(match[3]) + "\"";
+            calls.push_back(text + " in \"" + selector + "\"");
+        }
+    }
+    return calls;
+}
+
+struct Transcript {
+    int status = -1;
+    std::string text;
+    std::string err;
+};
+
+Transcript RunSweep(const std::string& arguments, const TempDir& dir) {
+    Transcript run;
+    run.status = RunProgram(arguments, dir.path(), &run.err);
+    run.text = ReadText(dir.path() / "stdout.txt");
+    return run;
+}
+
+std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+class SweepProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = MissingProgram();
+        if (!missing.empty()) GTEST_SKIP() << missing;
+    }
+    TempDir dir;
+};
+
+// Groups: number, code, call, "message", result, boxes.
+const std::regex kRunLine(
+    R"re(^sweep (\d+) (\S+) call (.+) in ("[^"]*") returned (\S+) boxes (\d+) alerts \d+ lines \d+ blocks \d+ hits \d+ holds \d+$)re");
+
+TEST_F(SweepProgram, EveryCallOfThePlayFailsOnceWithEachCodeAndKeepsTheRule) {
+    for (const SweptSession& swept : kSweptSessions) {
+        SCOPED_TRACE(swept.file);
+        const auto session = kSessions / swept.file;
+        std::string err;
+        ASSERT_EQ(
+            RunProgram("--trace --svg " + Quote(dir.path() / "play.svg") + " " + Quote(session), dir.path(), &err), 0)
+            << err;
+        const std::string trace = ReadText(dir.path() / "stdout.txt");
+        for (const char* piece : swept.covers)
+            EXPECT_NE(trace.find(piece), std::string::npos) << "the play shows " << piece;
+        const std::vector<std::string> calls = TracedCalls(trace);
+        ASSERT_FALSE(calls.empty());
+
+        const Transcript sweep = RunSweep("--sweep " + Quote(session), dir);
+        ASSERT_EQ(sweep.status, 0) << sweep.err
+                                   << sweep.text.substr(sweep.text.size() > 4000 ? sweep.text.size() - 4000 : 0);
+        EXPECT_EQ(sweep.err, "");
+        const std::vector<std::string> lines = LinesOf(sweep.text);
+        const size_t runs = calls.size() * std::size(simhost::kSweepCodes);
+        ASSERT_EQ(lines.size(), runs + 2) << "a header, a line per run and the end, no breach";
+        EXPECT_EQ(lines.front(), "sweep \"" + std::string(swept.file) + "\" calls " + std::to_string(calls.size()) +
+                                     " runs " + std::to_string(runs) + " codes 9 'S!Fd' 'STOP'");
+        EXPECT_EQ(lines.back(), "sweep end runs " + std::to_string(runs) + " breaking 0");
+        for (size_t i = 0; i < runs; ++i) {
+            const size_t number = i / std::size(simhost::kSweepCodes) + 1;
+            const ErrorCode code = simhost::kSweepCodes[i % std::size(simhost::kSweepCodes)];
+            const std::string& line = lines[i + 1];
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(line, match, kRunLine)) << "run " << i << ": " << line;
+            EXPECT_EQ(match[1], std::to_string(number)) << "run " << i << ": " << line;
+            EXPECT_EQ(match[2], simhost::CodeText(code)) << "run " << i << ": " << line;
+            EXPECT_EQ(match[3].str() + " in " + match[4].str(), calls[number - 1]) << "run " << i << ": " << line;
+        }
+    }
+}
+
+// Without the error box's template no reported failure reaches the user: the
+// sweep names every run that shows a box with the template and none without
+// it, and fails.
+TEST_F(SweepProgram, RunsWithoutTheirErrorBoxBreakTheRule) {
+    std::string error;
+    const auto resources = simhost::OpenResources(TRAX_RESOURCES_PATH, &error);
+    ASSERT_NE(resources, nullptr) << error;
+    auto entries = CopyEntries(*resources);
+    constexpr uint16_t kDialogType = 5, kErrorBox = 16051;
+    ASSERT_TRUE(
+        RemoveEntry(entries, simhost::ResourceName::Number(kDialogType), simhost::ResourceName::Number(kErrorBox)));
+    ASSERT_TRUE(WriteResFile(dir.path() / "TraxTool.res", entries));
+    const std::string hover = Quote(kSessions / "hover.session");
+
+    const Transcript kept = RunSweep("--sweep " + hover, dir);
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const Transcript broken = RunSweep("--resources " + Quote(dir.path() / "TraxTool.res") + " --sweep " + hover, dir);
+    EXPECT_EQ(broken.status, simhost::kSweepBrokenStatus) << broken.err;
+
+    const std::vector<std::string> keptLines = LinesOf(kept.text);
+    std::vector<std::string> expected, breaches, ids;
+    for (const std::string& line : keptLines) {
+        std::smatch match;
+        if (!std::regex_match(line, match, kRunLine) || match[6] == "0") continue;
+        ids.push_back(match[1].str() + " " + match[2].str());
+        expected.push_back("breach " + ids.back() + ": " + match[4].str() + " showed 0 error boxes for " +
+                           match[5].str() + ", not 1");
+    }
+    for (const std::string& line : LinesOf(broken.text)) {
+        if (line.rfind("breach ", 0) == 0) breaches.push_back(line);
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(breaches, expected);
+    std::string list;
+    for (const std::string& id : ids) list += (list.empty() ? " (" : ", ") + id;
+    std::string end = keptLines.back();  // "sweep end runs N breaking 0"
+    end.replace(end.rfind("breaking 0"), std::string::npos, "breaking " + std::to_string(ids.size()) + list + ")");
+    EXPECT_EQ(LinesOf(broken.text).back(), end);
+}
+
+TEST_F(SweepProgram, WhatCannotBeSweptIsRefused) {
+    {
+        std::ofstream failing(dir.path() / "failing.session");
+        failing << "fail \"AI Hit Test Suite\" 0 9\nmove 10 10\n";
+    }
+    const std::string hover = Quote(kSessions / "hover.session");
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--sweep " + hover + " --svg out.svg", 2, "--sweep draws no picture"},
+        {"--sweep " + hover + " " + hover, 2, "it takes no SESSION"},
+        {"--machine --sweep " + hover, 2, "--machine"},
+        {"--sweep " + Quote(dir.path() / "missing.session"), 2, "cannot read session file"},
+        {"--sweep " + Quote(dir.path() / "failing.session"), 2,
+         "failing.session: message 2, \"AI Track Cursor\", returns 9 without a fault"},
+        {"--module " + Quote(dir.path() / "none.so") + " --resources " + Quote(TRAX_RESOURCES_PATH) + " --sweep " +
+             hover,
+         1, "cannot load"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Transcript sweep = RunSweep(cases[i].arguments, dir);
+        EXPECT_EQ(sweep.status, cases[i].status) << "case " << i << ": " << sweep.err;
+        EXPECT_NE(sweep.err.find(cases[i].says), std::string::npos) << "case " << i << ": " << sweep.err;
+        EXPECT_EQ(sweep.text.find("sweep 1 "), std::string::npos) << "case " << i << ": no run is played";
+    }
+}
+
+}  // namespace
+}  // namespace simhost_test

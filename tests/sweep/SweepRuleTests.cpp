@@ -1,0 +1,305 @@
+// The failure rule a sweep checks each run against, over runs made by hand:
+// a run that keeps it gives no breach, and each way of breaking it gives the
+// one breach that names it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "host/Messages.h"
+#include "host/SuiteList.h"
+#include "simhost/sweep/Sweep.h"
+
+namespace {
+
+using simhost::SweepRun;
+using simhost::SweptCall;
+using simhost::SweptMessage;
+
+constexpr ErrorCode kPlain = simhost::kSweepCodes[0];
+
+#define SWEEP_TEST_TABLE_ROW(Name, slot) k##Name##SuiteName,
+const char* const kTable[] = {TRAX_SUITE_LIST(SWEEP_TEST_TABLE_ROW)};
+#undef SWEEP_TEST_TABLE_ROW
+
+// A message of the run without a fault: its selector and the calls of its handler.
+struct MessagePlan {
+    const char* selector;
+    std::vector<SweptCall> handlerCalls;
+};
+
+SweptCall Call(const char* suite, int entry, const char* arguments = "") { return SweptCall{suite, entry, arguments}; }
+SweptCall Acquire(const char* suite) { return Call("basic", 0, ("\"" + std::string(suite) + "\", 2, slot").c_str()); }
+SweptCall Release(const char* suite) { return Call("basic", 1, ("\"" + std::string(suite) + "\", 2").c_str()); }
+
+// "Shutdown" frees the globals through a hold of its own on the blocks suite.
+const SweptCall kOwnBlocksHold = Call("basic", 0, "\"SP Blocks Suite\", 2, own");
+
+// A run without a fault as the host would record it: every message walks the
+// suite table, makes its handler's calls and releases the table.
+SweepRun Faultless() {
+    const std::vector<MessagePlan> plans = {
+        {kSelectorStartup,
+         {Call(kBlocksSuiteName, 0), Call(kIconSuiteName, 0, "plugin, 16050, 1"),
+          Call(kIconSuiteName, 0, "plugin, 16055, 1")}},
+        {kSelectorMouseDown, {Call(kHitTestSuiteName, 0), Call(kHitTestSuiteName, 2)}},
+        {kSelectorMouseDrag, {Call(kUndoSuiteName, 1), Call(kArtSuiteName, 0)}},
+        {kSelectorShutdown, {kOwnBlocksHold, Call(kBlocksSuiteName, 1), Release(kBlocksSuiteName)}},
+    };
+    SweepRun run;
+    for (size_t m = 0; m < plans.size(); ++m) {
+        std::vector<SweptCall> calls;
+        for (const char* suite : kTable) calls.push_back(Acquire(suite));
+        calls.insert(calls.end(), plans[m].handlerCalls.begin(), plans[m].handlerCalls.end());
+        for (const char* suite : kTable) calls.push_back(Release(suite));
+        for (SweptCall& call : calls) {
+            call.message = static_cast<int>(m);
+            call.hostCall = static_cast<int>(run.calls.size()) + 1;
+            run.calls.push_back(call);
+        }
+        run.messages.push_back(SweptMessage{plans[m].selector});
+    }
+    run.lines = 1;
+    return run;
+}
+
+// The number of the first call (from 1) of `message` that `call` matches:
+// suite, entry, and the arguments' start.
+int Number(const SweepRun& faultless, int message, const SweptCall& call) {
+    for (size_t i = 0; i < faultless.calls.size(); ++i) {
+        const SweptCall& c = faultless.calls[i];
+        if (c.message == message && c.suite == call.suite && c.entry == call.entry &&
+            c.arguments.rfind(call.arguments, 0) == 0) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    ADD_FAILURE() << "no such call";
+    return 1;
+}
+
+// What the failing message returned and told the user.
+struct Told {
+    ErrorCode result = kNoError;
+    int errorBoxes = 0;
+    int alerts = 0;
+};
+
+// Anything else the run saw, over the run without a fault's values.
+using Also = std::function<void(SweepRun&)>;
+template <auto Field>
+Also Left(int count) {
+    return [count](SweepRun& run) { run.*Field = static_cast<std::remove_reference_t<decltype(run.*Field)>>(count); };
+}
+const auto Lines = Left<&SweepRun::lines>;
+const auto Blocks = Left<&SweepRun::blocks>;
+const auto Hits = Left<&SweepRun::hits>;
+const auto Holds = Left<&SweepRun::holds>;
+
+struct RuleCase {
+    const char* what;
+    int message;     // of the failing call
+    SweptCall call;  // matched as Number matches it
+    ErrorCode code;
+    Told told;
+    Also also;           // may be null
+    const char* breach;  // a piece of the one breach expected; null: none
+};
+
+constexpr int kStartup = 0, kDown = 1, kDrag = 2, kShutdown = 3;
+const SweptCall kArtCall = Call(kArtSuiteName, 0);
+const SweptCall kFirstIcon = Call(kIconSuiteName, 0, "plugin, 16050");
+const Told kPlainShown = {kPlain, 1};
+
+const RuleCase kCases[] = {
+    // The result.
+    {"a handler's call: its code, and one box", kDrag, kArtCall, kPlain, kPlainShown, nullptr, nullptr},
+    {"the code swallowed", kDrag, kArtCall, kPlain, {}, nullptr, "returned 0, not 9"},
+    {"the tool's icon fails the startup with '!ico'",
+     kStartup,
+     kFirstIcon,
+     kErrorSuiteFailed,
+     {kErrorNoIcon, 1},
+     nullptr,
+     nullptr},
+    {"the tool's icon's failure returned as it came",
+     kStartup,
+     kFirstIcon,
+     kErrorSuiteFailed,
+     {kErrorSuiteFailed},
+     nullptr,
+     "returned 'S!Fd', not '!ico'"},
+    {"the second icon's failure is not tested",
+     kStartup,
+     Call(kIconSuiteName, 0, "plugin, 16055"),
+     kPlain,
+     {},
+     nullptr,
+     nullptr},
+    {"a refused release's code passed on", kDrag, Release(kArtSuiteName), kPlain, kPlainShown, Holds(20),
+     "returned 9, not 0"},
+    // The boxes and the alert.
+    {"'S!Fd' is never shown", kDrag, kArtCall, kErrorSuiteFailed, {kErrorSuiteFailed}, nullptr, nullptr},
+    {"'STOP' shown in a box", kDrag, kArtCall, kErrorStop, {kErrorStop, 1}, nullptr, "error boxes"},
+    {"two boxes for one failure", kDrag, kArtCall, kPlain, {kPlain, 2}, nullptr, "showed 2 error boxes"},
+    {"no box for a reported failure", kDrag, kArtCall, kPlain, {kPlain}, nullptr, "showed 0 error boxes for 9, not 1"},
+    {"the walk's last acquisition: the alert and the box",
+     kDrag,
+     Acquire(kTrackerSuiteName),
+     kPlain,
+     {kPlain, 1, 1},
+     nullptr,
+     nullptr},
+    {"an acquisition before the item suite: the alert, no box",
+     kDrag,
+     Acquire(kDialogSuiteName),
+     kPlain,
+     {kPlain, 0, 1},
+     nullptr,
+     nullptr},
+    {"the item suite's own acquisition: the alert, no box",
+     kDrag,
+     Acquire(kItemSuiteName),
+     kPlain,
+     {kPlain, 0, 1},
+     nullptr,
+     nullptr},
+    {"an alert without the alert's suite",
+     kDrag,
+     Acquire(kAdmBasicSuiteName),
+     kPlain,
+     {kPlain, 0, 1},
+     nullptr,
+     "raised 1 alerts"},
+    {"a box without the item suite",
+     kDrag,
+     Acquire(kDialogSuiteName),
+     kPlain,
+     {kPlain, 1, 1},
+     nullptr,
+     "showed 1 error boxes for 9, not 0"},
+    {"an alert before the alert's suite is held",
+     kDrag,
+     Acquire(kArtSuiteName),
+     kPlain,
+     {kPlain, 0, 1},
+     nullptr,
+     "raised 1 alerts"},
+    {"an alert for a failure that is no acquisition",
+     kDrag,
+     kArtCall,
+     kPlain,
+     {kPlain, 1, 1},
+     nullptr,
+     "raised 1 alerts"},
+    {"an alert in another message", kDrag, kArtCall, kPlain, kPlainShown, [](SweepRun& r) { r.alerts = 1; },
+     "the run 1, not 0"},
+    {"another failing message shows two boxes", kDrag, kArtCall, kPlain, kPlainShown,
+     [](SweepRun& r) {
+         r.messages[kShutdown] = SweptMessage{kSelectorShutdown, kPlain, 2};
+     },
+     "message 4, \"Shutdown\", showed 2 error boxes for 9"},
+    {"a box in a message that returned 0", kDrag, kArtCall, kPlain, kPlainShown,
+     [](SweepRun& r) { r.messages[kDown].errorBoxes = 1; }, "message 2, \"AI Mouse Down\", showed 1 error boxes for 0"},
+    // What stays done and what stays held.
+    {"the undo's refusal is not tested: its line stays", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(2), nullptr},
+    {"a third line", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(3), "3 lines left"},
+    {"a second line without the undo's refusal", kDrag, kArtCall, kPlain, kPlainShown, Lines(2), "2 lines left"},
+    {"a refused hit release keeps its record", kDown, Call(kHitTestSuiteName, 2), kPlain, {}, Hits(1), nullptr},
+    {"a hit record left by the hit test's failure", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown, Hits(1),
+     "1 hit records left"},
+    {"a refused free keeps the block", kShutdown, Call(kBlocksSuiteName, 1), kPlain, {}, Blocks(1), nullptr},
+    {"\"Shutdown\" without the blocks suite keeps the block",
+     kShutdown,
+     Acquire(kBlocksSuiteName),
+     kPlain,
+     {kPlain},
+     Blocks(1),
+     nullptr},
+    {"its own hold on the blocks suite refused", kShutdown, kOwnBlocksHold, kPlain, kPlainShown, Blocks(1), nullptr},
+    {"a block left by a drag's failure", kDrag, kArtCall, kPlain, kPlainShown, Blocks(1), "1 blocks left"},
+    {"a refused release in the walk keeps the rest of the table",
+     kStartup,
+     Release(kAccessSuiteName),
+     kPlain,
+     {},
+     Holds(24),
+     nullptr},
+    {"and no more", kStartup, Release(kAccessSuiteName), kPlain, {}, Holds(25), "25 suite holds left"},
+    {"holds left by a failed acquisition",
+     kDown,
+     Acquire(kPathSuiteName),
+     kPlain,
+     {kPlain},
+     Holds(1),
+     "1 suite holds left"},
+    // Runs that did not replay the session.
+    {"the failing call was not made",
+     kDrag,
+     kArtCall,
+     kPlain,
+     {},
+     [](SweepRun& r) { r.failed.reset(); },
+     "was not made"},
+    {"the replay made another call", kDrag, kArtCall, kPlain, kPlainShown, [](SweepRun& r) { r.failed->entry = 4; },
+     "does not replay the same calls"},
+    {"the run could not be played", kDrag, kArtCall, kPlain, kPlainShown,
+     [](SweepRun& r) { r.error = "cannot load the module"; }, "could not be played: cannot load the module"},
+};
+
+TEST(SweepRule, EachRunIsJudgedByTheRuleItBreaks) {
+    const SweepRun faultless = Faultless();
+    ASSERT_EQ(simhost::FaultlessRunProblem(faultless), "");
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const RuleCase& c = kCases[i];
+        SweepRun run = faultless;
+        run.calls.clear();
+        run.number = Number(faultless, c.message, c.call);
+        run.code = c.code;
+        run.failed = faultless.calls[static_cast<size_t>(run.number - 1)];
+        SweptMessage& message = run.messages[static_cast<size_t>(run.failed->message)];
+        message.result = c.told.result;
+        message.errorBoxes = run.boxes = c.told.errorBoxes;
+        message.alerts = run.alerts = c.told.alerts;
+        if (c.also) c.also(run);
+        const std::vector<std::string> breaches = simhost::FailureRuleBreaches(faultless, run);
+        std::string all;
+        for (const std::string& breach : breaches) all += "\n  " + breach;
+        if (c.breach == nullptr) {
+            EXPECT_TRUE(breaches.empty()) << "case " << i << " (" << c.what << "):" << all;
+        } else {
+            ASSERT_EQ(breaches.size(), 1u) << "case " << i << " (" << c.what << "):" << all;
+            EXPECT_NE(breaches[0].find(c.breach), std::string::npos)
+                << "case " << i << " (" << c.what << "): " << breaches[0];
+        }
+    }
+}
+
+// A sweep starts only from a session that plays without failures: otherwise
+// the rule has nothing to measure a run against.
+TEST(SweepRule, TheRunWithoutAFaultMustPlayCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void(SweepRun&)> spoil;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a message fails", [](SweepRun& r) { r.messages[2].result = kErrorStop; },
+         "message 3, \"AI Mouse Drag\", returns 'STOP' without a fault"},
+        {"an error box", [](SweepRun& r) { r.messages[1].errorBoxes = 1; }, "reports failures"},
+        {"an alert", [](SweepRun& r) { r.alerts = 1; }, "reports failures"},
+        {"a block left", [](SweepRun& r) { r.blocks = 1; }, "leaves blocks"},
+        {"a hold left", [](SweepRun& r) { r.holds = 1; }, "leaves blocks"},
+        {"no host calls", [](SweepRun& r) { r.calls.clear(); }, "makes no host calls"},
+        {"a command fails", [](SweepRun& r) { r.error = "s.session:3: no tool"; }, "s.session:3: no tool"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SweepRun run = Faultless();
+        cases[i].spoil(run);
+        EXPECT_NE(simhost::FaultlessRunProblem(run).find(cases[i].problem), std::string::npos)
+            << "case " << i << " (" << cases[i].what << "): " << simhost::FaultlessRunProblem(run);
+    }
+}
+
+}  // namespace
