@@ -10,6 +10,7 @@
 
 #include "simhost/app/Arguments.h"
 #include "simhost/host/Host.h"
+#include "simhost/platform/OsCalls.h"
 #include "simhost/render/BoxPicture.h"
 #include "simhost/session/Session.h"
 #include "simhost/render/Svg.h"
@@ -85,7 +86,9 @@ int SweepSession(const simhost::ProgramSettings& settings) {
         host.dialogs().holdMs = settings.holdMs;
         return host.Load(settings.module, settings.resources, why);
     };
-    // The file's name alone: the transcript is the same wherever the session lies.
+    // The file's name alone, and "\n" line ends: the transcript is the same
+    // wherever the session lies, on every platform.
+    WriteStandardOutputAsIs();
     const std::string name = std::filesystem::path(settings.sweep).filename().string();
     switch (Sweep(*session, name, load, std::cout, &error)) {
         case SweepEnd::kKept: return 0;

@@ -22,5 +22,8 @@ void SetSystemModifierKeys(bool shift, bool alt);
 std::optional<uint16_t> SystemCursorId(ModuleInstance module, const std::vector<uint16_t>& ids);
 // The system's boxes for the module `instance`; null where the platform has none.
 std::shared_ptr<SystemBoxes> MakeSystemBoxes(ModuleInstance instance);
+// Standard output from now on ends its lines with "\n" alone, where the
+// system would write "\r\n": output that must be the same on every platform.
+void WriteStandardOutputAsIs();
 
 }  // namespace simhost

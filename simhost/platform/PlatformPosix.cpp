@@ -33,6 +33,7 @@ void SetSystemModifierKeys(bool, bool) {}
 std::optional<uint16_t> SystemCursorId(ModuleInstance, const std::vector<uint16_t>&) { return std::nullopt; }
 // No system boxes: DialogHost presses OK without a window.
 std::shared_ptr<SystemBoxes> MakeSystemBoxes(ModuleInstance) { return nullptr; }
+void WriteStandardOutputAsIs() {}
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::Open(const std::filesystem::path& path, std::string* error) {
     // RTLD_NOW: an import the host does not provide is an error now, not a crash later.

@@ -7,6 +7,10 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,11 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::Open(const std::filesystem::path& 
 }
 
 bool SystemServesModuleCalls() { return true; }
+
+void WriteStandardOutputAsIs() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 void SetSystemModifierKeys(bool shift, bool alt) {
     BYTE state[256] = {};
