@@ -15,12 +15,13 @@ FUZZ_SECONDS ?= 30
 BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
-# The Windows module under Wine, and pictures of its boxes on an X server of their own.
-TEST_PACKAGES += wine64 xvfb imagemagick
+# The Windows modules under Wine (the shipped one under the 32-bit loader), and
+# pictures of its boxes, with Wine's window glyphs, on an X server of their own.
+WINE_PACKAGES := wine64 wine32:i386 fonts-wine xvfb imagemagick
 MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
 
-.PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-module deps-bench clean
+.PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-wine deps-module deps-bench clean
 
 all: native
 
@@ -28,6 +29,10 @@ deps-build:
 	@scripts/ensure-packages $(BUILD_PACKAGES)
 deps-test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
+# A kernel without 32-bit programs gets them run by qemu-i386.
+deps-wine:
+	@scripts/ensure-packages $(WINE_PACKAGES)
+	@scripts/ensure-win32
 deps-module:
 	@scripts/ensure-packages $(MODULE_PACKAGES)
 deps-bench:
@@ -50,7 +55,7 @@ demo: deps-build native
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-test: deps-test native module
+test: deps-test deps-wine native module
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
