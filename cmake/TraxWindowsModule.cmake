@@ -27,3 +27,16 @@ set_source_files_properties(${TRAX_RESOURCE_SCRIPT} PROPERTIES
   INCLUDE_DIRECTORIES ${TRAX_IMAGE_DIR}
   OBJECT_DEPENDS "${TRAX_IMAGES}")
 add_dependencies(TraxTool trax_images)
+
+# The release archive of the shipped 32-bit module (make dist):
+# build/dist/TraxTool-<version>-win32.zip, named by project()'s version.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(TRAX_DIST_DIR ${PROJECT_SOURCE_DIR}/build/dist CACHE PATH "Where make dist writes the release archive")
+  add_custom_target(trax_dist
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/make_dist.py
+      --version ${PROJECT_VERSION} --module $<TARGET_FILE:TraxTool> --out ${TRAX_DIST_DIR}
+    DEPENDS TraxTool
+    COMMENT "Packing the release archive into ${TRAX_DIST_DIR}"
+    VERBATIM)
+endif()
