@@ -15,12 +15,13 @@ FUZZ_SECONDS ?= 30
 BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
-# The Windows module under Wine, and pictures of its boxes on an X server of their own.
-TEST_PACKAGES += wine64 xvfb imagemagick
+# The Windows modules under Wine (the shipped one under the 32-bit loader), and
+# pictures of its boxes, with Wine's window glyphs, on an X server of their own.
+WINE_PACKAGES := wine64 wine32:i386 fonts-wine xvfb imagemagick
 MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
 
-.PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-module deps-bench clean
+.PHONY: all demo test module dist native sanitize fuzz bench deps-build deps-test deps-wine deps-module deps-bench clean
 
 all: native
 
@@ -28,6 +29,10 @@ deps-build:
 	@scripts/ensure-packages $(BUILD_PACKAGES)
 deps-test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
+# A kernel without 32-bit programs gets them run by qemu-i386.
+deps-wine:
+	@scripts/ensure-packages $(WINE_PACKAGES)
+	@scripts/ensure-win32
 deps-module:
 	@scripts/ensure-packages $(MODULE_PACKAGES)
 deps-bench:
@@ -46,11 +51,16 @@ module: deps-module
 	cmake --build $(WIN64_DIR) -j $(JOBS)
 	@echo "Windows module: $(WIN32_DIR)/TraxTool.aip (64-bit twin: $(WIN64_DIR)/TraxTool.aip)"
 
+# The release archive build/dist/TraxTool-<version>-win32.zip of the shipped
+# module (packaging/make_dist.py; the version is project()'s in CMakeLists.txt).
+dist: module
+	cmake --build $(WIN32_DIR) --target trax_dist
+
 demo: deps-build native
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-test: deps-test native module
+test: deps-test deps-wine native module dist
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
@@ -72,7 +82,7 @@ sanitize: deps-test
 	@cd $(ASAN_DIR) && \
 	  ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$(SANITIZER_REPORTS)/asan \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan \
-	  ctest --output-on-failure -j $(JOBS) -E '^wine_'; status=$$?; \
+	  ctest --output-on-failure -j $(JOBS) -E '^(wine|release)_'; status=$$?; \
 	  if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then cat $(SANITIZER_REPORTS)/*; \
 	    echo "sanitizer reports above (kept in $(SANITIZER_REPORTS))"; exit 1; fi; \
 	  [ $$status -eq 0 ] && echo "sanitizers: no reports"; exit $$status
