@@ -7,6 +7,10 @@ WIN64_DIR := build/win64
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
+WEB_BUILD := build/web-build
+WEB := build/web
+# `make serve` serves the page here, on 127.0.0.1 only.
+SERVE_PORT ?= 8000
 JOBS ?= $(shell nproc)
 # Seconds each fuzzing harness runs in `make test`.
 FUZZ_SECONDS ?= 30
@@ -19,8 +23,16 @@ TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
 TEST_PACKAGES += wine64 xvfb imagemagick
 MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
+# The page: emscripten (whose tools need node-acorn) builds it; its tests and
+# benchmarks drive the system's chromium. Node and npm come from elsewhere
+# (Debian's own must not replace them), so they are only checked.
+WEB_PACKAGES := $(BUILD_PACKAGES) emscripten node-acorn
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium
+TEST_PACKAGES += $(WEB_TEST_PACKAGES)
+BENCH_PACKAGES += $(WEB_TEST_PACKAGES)
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-module deps-bench clean
+.PHONY: all demo test module native web serve web-test-deps sanitize fuzz bench bench-web deps-build deps-test deps-module deps-bench deps-web clean
 
 all: native
 
@@ -32,6 +44,8 @@ deps-module:
 	@scripts/ensure-packages $(MODULE_PACKAGES)
 deps-bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)
+deps-web:
+	@scripts/ensure-packages $(WEB_PACKAGES)
 
 $(NATIVE)/CMakeCache.txt:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -50,10 +64,28 @@ demo: deps-build native
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-test: deps-test native module
+test: deps-test native module web web-test-deps
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
+
+# The page (README "Try it in a browser"): the plug-in and the host compiled
+# to WebAssembly in $(WEB_BUILD), assembled with the page's files in $(WEB).
+web: deps-web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target trax trax_page
+	@echo "The page: $(CURDIR)/$(WEB)/index.html (any static server shows it; make serve)"
+
+serve: web
+	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB) && python3 -m http.server $(SERVE_PORT) --bind 127.0.0.1
+
+# What the browser tests (tests/web) run with: node and npm, and playwright-core
+# as package-lock.json pins it (it drives the system's chromium; it downloads no browser).
+web-test-deps: deps-test
+	@command -v node >/dev/null && command -v npm >/dev/null || \
+	  { echo "node and npm are needed for the browser tests (tests/web)" >&2; exit 1; }
+	cd tests/web && npm ci --no-audit --no-fund
 
 # The test programs again with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Any report fails: the test that made it, and any report a program left in
@@ -72,7 +104,7 @@ sanitize: deps-test
 	@cd $(ASAN_DIR) && \
 	  ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$(SANITIZER_REPORTS)/asan \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan \
-	  ctest --output-on-failure -j $(JOBS) -E '^wine_'; status=$$?; \
+	  ctest --output-on-failure -j $(JOBS) -E '^(wine|web)_'; status=$$?; \
 	  if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then cat $(SANITIZER_REPORTS)/*; \
 	    echo "sanitizer reports above (kept in $(SANITIZER_REPORTS))"; exit 1; fi; \
 	  [ $$status -eq 0 ] && echo "sanitizers: no reports"; exit $$status
