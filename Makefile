@@ -82,7 +82,8 @@ serve: web
 
 # What the browser tests (tests/web) run with: node and npm, and playwright-core
 # as package-lock.json pins it (it drives the system's chromium; it downloads no browser).
-web-test-deps: deps-test
+web-test-deps:
+	@scripts/ensure-packages $(WEB_TEST_PACKAGES)
 	@command -v node >/dev/null && command -v npm >/dev/null || \
 	  { echo "node and npm are needed for the browser tests (tests/web)" >&2; exit 1; }
 	cd tests/web && npm ci --no-audit --no-fund
@@ -131,7 +132,7 @@ fuzz: deps-test
 	done
 
 # Benchmarks (bench/), built in $(BENCH_DIR) for speed; prints the table and
-# rewrites BENCHMARKS.md.
+# rewrites BENCHMARKS.md, then adds the page's rows (bench-web).
 BENCH_RUN := --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out_format=json
 bench: deps-bench
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -139,7 +140,14 @@ bench: deps-bench
 	$(BENCH_DIR)/bench/plugin_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/plugin_bench.json
 	$(BENCH_DIR)/bench/track_cursor_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/track_cursor_bench.json
 	@python3 bench/report.py BENCHMARKS.md $(BENCH_DIR) $(BENCH_DIR)/plugin_bench.json $(BENCH_DIR)/track_cursor_bench.json
+	@$(MAKE) --no-print-directory bench-web
 	@echo "Written: $(CURDIR)/BENCHMARKS.md"
+
+# The page's rows of BENCHMARKS.md (bench/web): its size, first load, and
+# pointer events over 10 000 paths in chromium.
+bench-web: web web-test-deps
+	@mkdir -p $(BENCH_DIR)
+	node bench/web/page-bench.mjs $(WEB) BENCHMARKS.md $(BENCH_DIR)/web.json
 
 clean:
 	rm -rf build

@@ -21,24 +21,18 @@ std::string LayersJson(const Document& document) {
     return layers.Text();
 }
 
-}  // namespace
-
-std::string WebApp::ArtJson(int32_t id) const {
-    const Document& document = host_->document();
-    const Art* art = document.FindArt(id);
-    const int layer = document.LayerOf(id);
+// An art's element and the art below it in its layer (0: none); layer -1: it left the document.
+std::string ArtJson(int32_t id, int layer, int32_t below, const std::string& element) {
     JsonObject json;
     json.Field("id", static_cast<double>(id));
-    if (art == nullptr || layer < 0) return json.Field("removed", true).Text();
-    // The art directly below it in its layer (0: none), which the page's element follows.
-    const auto& arts = document.Layers()[static_cast<size_t>(layer)].arts;
-    const auto at = std::find(arts.begin(), arts.end(), id);
-    const int32_t below = at == arts.begin() || at == arts.end() ? 0 : *(at - 1);
+    if (layer < 0) return json.Field("removed", true).Text();
     return json.Field("layer", static_cast<double>(layer))
         .Field("below", static_cast<double>(below))
-        .Field("svg", ArtElement(*art, picture_.height))
+        .Field("svg", element)
         .Text();
 }
+
+}  // namespace
 
 std::string WebApp::Open(const std::string& session) {
     session_.reset();
@@ -55,7 +49,18 @@ std::string WebApp::Open(const std::string& session) {
     host_->document().TakeChangedArts();  // the scene below holds them all
 
     JsonArray arts;
-    for (const auto& [layer, art] : host_->document().ArtsInPaintOrder()) arts.Add(ArtJson(art->id));
+    elements_.clear();
+    belowOf_.clear();
+    const Document& document = host_->document();
+    for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
+        int32_t below = 0;
+        for (const int32_t id : document.Layers()[layer].arts) {
+            const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
+            belowOf_[id] = below;
+            arts.Add(ArtJson(id, static_cast<int>(layer), below, element));
+            below = id;
+        }
+    }
     JsonObject scene;
     scene.Field("ok", played).Field("error", error);
     scene.Field("width", picture_.width).Field("height", picture_.height);
@@ -73,23 +78,47 @@ std::string WebApp::Play(const std::string& lines) {
 }
 
 std::string WebApp::Changes(bool ok, const std::string& error) {
-    Document& document = host_->document();
-    std::vector<int32_t> changed = document.TakeChangedArts();
-    // In paint order, so that the art an element follows is in place before it.
-    const auto order = changed.empty() ? decltype(document.ArtsInPaintOrder()){} : document.ArtsInPaintOrder();
-    std::vector<std::pair<size_t, int32_t>> placed;
+    const std::vector<int32_t> changed = host_->document().TakeChangedArts();
+    // Read through a const view: the writable FindArt counts as a change.
+    const Document& document = host_->document();
+    // Art whose element is new or differs, in paint order (so that the art an
+    // element follows is in place before it); art that left, first.
+    struct Place {
+        int layer;
+        size_t position;
+        int32_t id;
+        bool operator<(const Place& other) const {
+            return layer != other.layer ? layer < other.layer : position < other.position;
+        }
+    };
+    std::vector<Place> placed;
     JsonArray arts;
     for (const int32_t id : changed) {
-        if (document.LayerOf(id) < 0) arts.Add(ArtJson(id));
+        const int layer = document.LayerOf(id);
+        if (layer < 0) {
+            belowOf_.erase(id);
+            if (elements_.erase(id) != 0) arts.Add(ArtJson(id, -1, 0, ""));
+            continue;
+        }
+        const auto& ids = document.Layers()[static_cast<size_t>(layer)].arts;
+        placed.push_back(Place{layer, static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()), id});
     }
-    for (size_t i = 0; i < order.size() && placed.size() < changed.size(); ++i) {
-        if (std::binary_search(changed.begin(), changed.end(), order[i].second->id)) placed.emplace_back(i, order[i].second->id);
-    }
+    std::sort(placed.begin(), placed.end());
     JsonObject line;
-    for (const auto& [position, id] : placed) {
-        arts.Add(ArtJson(id));
-        const Art& art = *document.FindArt(id);
-        if (art.madeByPlugin && art.segments.size() >= 2) {
+    for (const Place& place : placed) {
+        const Art& art = *document.FindArt(place.id);
+        const auto& ids = document.Layers()[static_cast<size_t>(place.layer)].arts;
+        const int32_t below = place.position == 0 ? 0 : ids[place.position - 1];
+        std::string element = ArtElement(art, picture_.height);
+        const auto known = elements_.find(place.id);
+        // Art the module only read is no change to the picture; art that moved in the paint order is.
+        const bool same = known != elements_.end() && known->second == element && belowOf_[place.id] == below;
+        if (!same) {
+            arts.Add(ArtJson(place.id, place.layer, below, element));
+            elements_[place.id] = std::move(element);
+            belowOf_[place.id] = below;
+        }
+        if (art.madeByPlugin && art.segments.size() >= 2 && !same) {
             line = JsonObject()
                        .Field("x1", art.segments.front().point.x)
                        .Field("y1", art.segments.front().point.y)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "simhost/host/Host.h"
 #include "simhost/render/Svg.h"
@@ -38,7 +39,6 @@ public:
 private:
     // The art changed since the last answer, boxes closed since, the cursor and the line.
     std::string Changes(bool ok, const std::string& error);
-    std::string ArtJson(int32_t id) const;
 
     std::string resources_;
     std::unique_ptr<Host> host_;
@@ -47,6 +47,9 @@ private:
     std::ostringstream report_;
     std::unique_ptr<LiveSession> session_;
     size_t boxesShown_ = 0;
+    // What the page shows of each art: its element, and the art it follows.
+    std::unordered_map<int32_t, std::string> elements_;
+    std::unordered_map<int32_t, int32_t> belowOf_;
 };
 
 }  // namespace simhost

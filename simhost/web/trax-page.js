@@ -7,6 +7,10 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const drawing = $('drawing');
+  const picture = $('picture');  // holds the <svg>
+  // Over the picture, it takes the pointer and shows the cursor, so that
+  // neither a cursor change nor the browser's hit testing reaches every art's element.
+  const surface = $('surface');
   const status = $('status');
   const log = $('log');
   const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -16,6 +20,8 @@
   let height = 0;             // of the artboard, in document units
   let layerGroups = [];       // one <g> per layer, bottom first
   let artElements = new Map();  // art id -> its <g data-art>
+  const places = new Map();   // art id -> {layer, below}: where its element belongs in the picture
+  let lifted = null;          // an <svg> over the picture for the art a press changes
   let layers = [];
   let currentLayer = -1;
   let press = null;           // the pointer of the press in progress
@@ -76,14 +82,21 @@
     const byLayer = scene.update.layers.map(() => []);
     for (const art of scene.arts) byLayer[art.layer].push(artMarkup(art));
     const groups = byLayer.map((arts, i) => `<g class="layer" data-layer="${i}">${arts.join('')}</g>`).join('');
-    drawing.innerHTML = `${frame}${groups}</svg>`;
-    svg = drawing.querySelector('svg');
+    picture.innerHTML = `${frame}${groups}</svg>`;
+    svg = picture.querySelector('svg');
     svg.removeAttribute('width');
     svg.removeAttribute('height');
     svg.setAttribute('aria-hidden', 'true');
     layerGroups = [...svg.querySelectorAll(':scope > g.layer')];
+    lifted = document.createElementNS(SVG_NS, 'svg');
+    lifted.setAttribute('viewBox', svg.getAttribute('viewBox'));
+    lifted.setAttribute('class', 'lifted');
+    lifted.setAttribute('aria-hidden', 'true');
+    picture.append(lifted);
     artElements = new Map();
+    places.clear();
     for (const element of svg.querySelectorAll('g[data-art]')) artElements.set(Number(element.dataset.art), element);
+    for (const art of scene.arts) places.set(art.id, { layer: art.layer, below: art.below });
     cursorId = null;
     press = null;
     applyUpdate(scene.update);
@@ -99,6 +112,7 @@
     if (art.removed) {
       if (element) element.remove();
       artElements.delete(art.id);
+      places.delete(art.id);
       return;
     }
     if (!element) {
@@ -107,12 +121,39 @@
       artElements.set(art.id, element);
     }
     element.innerHTML = art.svg;
-    const group = layerGroups[art.layer];
-    const below = art.below ? artElements.get(art.below) : null;
-    if (below) {
-      if (element.previousSibling !== below) below.after(element);
-    } else if (group.firstChild !== element) {
-      group.prepend(element);
+    places.set(art.id, { layer: art.layer, below: art.below });
+    // During a press the art it changes is drawn over the picture, on a layer
+    // of its own, so that each step repaints that art alone; the release puts
+    // it back in its place.
+    if (press) {
+      press.lifted.add(art.id);
+      if (element.parentNode !== lifted) lifted.append(element);
+      return;
+    }
+    putInPlace(art.id, element);
+  }
+
+  // Puts an art's element after the art below it in its layer; false while that one is not in place yet.
+  function putInPlace(id, element) {
+    const { layer, below } = places.get(id);
+    const group = layerGroups[layer];
+    if (!below) {
+      if (group.firstChild !== element) group.prepend(element);
+      return true;
+    }
+    const belowElement = artElements.get(below);
+    if (!belowElement || belowElement.parentNode !== group) return false;
+    if (element.previousSibling !== belowElement) belowElement.after(element);
+    return true;
+  }
+
+  function putBackLifted() {
+    let waiting = [...press.lifted].filter((id) => artElements.has(id));
+    while (waiting.length > 0) {
+      const left = waiting.filter((id) => !putInPlace(id, artElements.get(id)));
+      // An art whose neighbour below has gone goes on top of its layer.
+      if (left.length === waiting.length) left.forEach((id) => layerGroups[places.get(id).layer].append(artElements.get(id)));
+      waiting = left.length === waiting.length ? [] : left;
     }
   }
 
@@ -130,7 +171,10 @@
     $('undo').disabled = update.undo === 0;
     $('redo').disabled = update.redo === 0;
     if (update.cursor !== cursorId) setCursor(update.cursor);
-    if (update.line && press) showLine(update.line, press.keys);
+    if (update.line && press) {
+      press.line = update.line;
+      showLine(update.line, press.keys);
+    }
     if (update.report) appendLog(update.report);
     if (!update.ok && update.error) {
       appendLog(update.error + '\n');
@@ -204,11 +248,11 @@
 
   function setCursor(id) {
     cursorId = id;
-    drawing.dataset.cursor = id === null ? 'none' : String(id);
+    surface.dataset.cursor = id === null ? 'none' : String(id);
     const style = id === null ? '' : cursorStyle(id);
-    drawing.style.cursor = style ? style.plain : 'crosshair';
+    surface.style.cursor = style ? style.plain : 'crosshair';
     // A screen with more than one device pixel per CSS pixel gets the doubled image where the browser takes it.
-    if (style && window.devicePixelRatio > 1) drawing.style.cursor = style.sharp;
+    if (style && window.devicePixelRatio > 1) surface.style.cursor = style.sharp;
   }
 
   // --- Boxes the module showed, as pictures of them ---
@@ -225,9 +269,9 @@
       count += 1;
     }
     $('box-title').textContent = box.title || box.name;
-    const picture = $('box-picture');
-    picture.innerHTML = withoutDeclaration(box.svg);
-    picture.setAttribute('aria-label', `${box.title}: ${box.texts.join(' ').replace(/\r/g, ' ')}`);
+    const boxPicture = $('box-picture');
+    boxPicture.innerHTML = withoutDeclaration(box.svg);
+    boxPicture.setAttribute('aria-label', `${box.title}: ${box.texts.join(' ').replace(/\r/g, ' ')}`);
     const texts = $('box-texts');
     texts.replaceChildren(...box.texts.map((text) => {
       const item = document.createElement('li');
@@ -269,7 +313,7 @@
     drawing.setPointerCapture(event.pointerId);
     const point = documentPoint(event);
     const keys = keysOf(event);
-    press = { pointerId: event.pointerId, keys };
+    press = { pointerId: event.pointerId, keys, lifted: new Set() };
     lastPointer = point;
     // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
     play(`${line('move', point, keys)}\n${line('down', point, keys)}`);
@@ -291,9 +335,10 @@
     const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
     const keys = keysOf(event);
     if (drawing.hasPointerCapture(event.pointerId)) drawing.releasePointerCapture(event.pointerId);
-    const update = play(line('up', point, keys));
+    play(line('up', point, keys));
+    putBackLifted();
+    const drawn = press.line;
     press = null;
-    const drawn = update.line;
     if (drawn) {
       const { angle, length } = lineMeasures(drawn);
       status.textContent = `Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long.`;
@@ -401,6 +446,7 @@
   window.traxPage.ready = TraxModule().then((module) => {
     wasm = module;
     openSession(call('trax_demo'));
+    document.body.dataset.readyAt = String(performance.now());
     document.body.dataset.ready = 'true';
   }).catch((error) => {
     status.textContent = `The program could not be started: ${error}`;

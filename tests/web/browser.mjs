@@ -22,8 +22,8 @@ async function playwright() {
   }
 }
 
-// A fresh profile each time. Exits with SKIP, saying why, when chromium cannot start.
-export async function openBrowser() {
+// A fresh profile each time, with `extra` flags. Exits with SKIP, saying why, when chromium cannot start.
+export async function openBrowser(extra = []) {
   const { chromium } = await playwright();
   if (!existsSync(CHROMIUM)) {
     console.log(`SKIP: ${CHROMIUM} is not installed (Debian package chromium)`);
@@ -33,7 +33,7 @@ export async function openBrowser() {
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM, headless: true, args: ARGS, acceptDownloads: true, timeout: 30000,
+      executablePath: CHROMIUM, headless: true, args: [...ARGS, ...extra], acceptDownloads: true, timeout: 30000,
     });
   } catch (error) {
     rmSync(profile, { recursive: true, force: true });

@@ -180,7 +180,7 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
     await page.mouse.move(p.x, p.y);
     const cursor = await page.evaluate(() => ({
       id: window.traxPage.cursorId(),
-      css: getComputedStyle(document.getElementById('drawing')).cursor,
+      css: getComputedStyle(document.getElementById('surface')).cursor,
     }));
     assert.equal(cursor.id, c.id, `case ${i}`);
     const [, url, hot] = cursor.css.match(/url\("?(data:image\/png;base64,[^")]+)"?\)\s*(\d+ \d+)/) || [];
