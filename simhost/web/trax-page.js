@@ -251,8 +251,8 @@
     surface.dataset.cursor = id === null ? 'none' : String(id);
     const style = id === null ? '' : cursorStyle(id);
     surface.style.cursor = style ? style.plain : 'crosshair';
-    // A screen with more than one device pixel per CSS pixel gets the doubled image where the browser takes it.
-    if (style && window.devicePixelRatio > 1) surface.style.cursor = style.sharp;
+    // The doubled image serves a screen with more device pixels to the pixel, where the browser takes image-set.
+    if (style) surface.style.cursor = style.sharp;
   }
 
   // --- Boxes the module showed, as pictures of them ---

@@ -183,7 +183,9 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
       css: getComputedStyle(document.getElementById('surface')).cursor,
     }));
     assert.equal(cursor.id, c.id, `case ${i}`);
-    const [, url, hot] = cursor.css.match(/url\("?(data:image\/png;base64,[^")]+)"?\)\s*(\d+ \d+)/) || [];
+    // The first image is the one at one device pixel to the pixel; the hot spot follows the images.
+    const [, url] = cursor.css.match(/url\("?(data:image\/png;base64,[^")]+)"?\)/) || [];
+    const [, hot] = cursor.css.match(/\)\s*(\d+ \d+),\s*crosshair$/) || [];
     assert.ok(url, `case ${i}: the cursor is ${cursor.css}`);
     assert.equal(hot, '7 7', `case ${i}: hot spot`);
     // The picture's pixels are the module's cursor resource, pixel for pixel.
@@ -326,6 +328,65 @@ test('the session the page saves plays in the native simhost to the drawing the 
   assert.equal(run.status, 0, run.stderr);
   assert.match(run.stdout, new RegExp(`: ${drawn} lines drawn`), run.stdout);
   assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+});
+
+test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
+  const page = await openPage(t, { width: 900, height: 800 });
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
+  const strokes = [
+    { kind: 'touch', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
+    { kind: 'pen', from: { x: 120, y: 390 }, to: { x: 40, y: 360 } },
+  ];
+  for (const [i, stroke] of strokes.entries()) {
+    const before = await drawnLines(page);
+    const from = await toPage(page, stroke.from.x, stroke.from.y);
+    const to = await toPage(page, stroke.to.x, stroke.to.y);
+    const points = [...Array(7).keys()].map((k) => ({ x: from.x + (to.x - from.x) * k / 6, y: from.y + (to.y - from.y) * k / 6 }));
+    if (stroke.kind === 'touch') {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [points[0]] });
+      for (const p of points.slice(1)) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [p] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    } else {
+      const pen = (type, p, buttons) => cdp.send('Input.dispatchMouseEvent',
+        { type, ...p, button: 'left', buttons, clickCount: 1, pointerType: 'pen' });
+      await pen('mouseMoved', points[0], 0);
+      await pen('mousePressed', points[0], 1);
+      for (const p of points.slice(1)) await pen('mouseMoved', p, 1);
+      await pen('mouseReleased', points[6], 0);
+    }
+    const line = await oneNewLine(page, before);
+    assert.ok(Math.abs(line.x1 - stroke.from.x) < 0.05 && Math.abs(line.y1 - stroke.from.y) < 0.05,
+      `stroke ${i}: starts at (${line.x1}, ${line.y1})`);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `stroke ${i}: ${line.angle}°`);
+  }
+  // The cursor has its image at twice the size for such a screen.
+  const p = await toPage(page, 200, 200);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await page.mouse.move(p.x, p.y);
+  const cursor = await page.evaluate(() => getComputedStyle(document.getElementById('surface')).cursor);
+  assert.match(cursor, /^image-set\(url\("data:image\/png;base64,[^"]+"\) 1(x|dppx), url\("data:image\/png;base64,[^"]+"\) 2(x|dppx)\) 7 7, crosshair$/, cursor);
+});
+
+test('every control is reached with the Tab key, and the keys work the page', async (t) => {
+  const page = await openPage(t);
+  const reached = new Set();
+  for (let i = 0; i < 30; i += 1) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+  }
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, select, [tabindex="0"]')]
+    .filter((e) => !e.disabled && !e.closest('dialog')).map((e) => e.id));
+  for (const id of controls) assert.ok(reached.has(id), `${id} is not reached (reached: ${[...reached]})`);
+  // About from the keyboard, and its box closed with Enter on its button.
+  await page.focus('#about');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#box[open]');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'box-close');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#box:not([open])', { state: 'attached' });
 });
 
 test('a picture of the page goes to build/screens/web.png', async (t) => {
