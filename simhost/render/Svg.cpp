@@ -108,6 +108,19 @@ std::string ColorText(const RgbColor& color) {
     return buffer;
 }
 
+std::string ArtElement(const Art& art, float height) {
+    if ((art.attributes & kAttributeHidden) != 0) return "";
+    if (art.type == kArtTypeText) {
+        const RgbColor& color = art.style.fillPaint != 0 ? art.style.fillColor : art.style.strokeColor;
+        return "<text x=\"" + Number(art.text.origin.x) + "\" y=\"" + Number(height - art.text.origin.y) +
+               "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" + Number(art.text.size) + "\" fill=\"" +
+               ColorText(color) + "\">" + Escape(art.text.text) + "</text>";
+    }
+    if (art.segments.empty()) return "";
+    return std::string("<path") + (art.madeByPlugin ? " class=\"trax-line\"" : "") + " d=\"" +
+           SimplePathData(art, height) + "\"" + StyleAttributes(art.style) + "/>";
+}
+
 std::string RenderSvg(const Document& document, const Picture& picture) {
     const float h = picture.height;
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -122,18 +135,8 @@ std::string RenderSvg(const Document& document, const Picture& picture) {
         if (!layer.visible) continue;
         svg += "  <g id=\"" + Escape(layer.name) + "\">\n";
         for (int32_t id : layer.arts) {
-            const Art& art = *document.FindArt(id);
-            if ((art.attributes & kAttributeHidden) != 0) continue;
-            if (art.type == kArtTypeText) {
-                const RgbColor& color = art.style.fillPaint != 0 ? art.style.fillColor : art.style.strokeColor;
-                svg += "    <text x=\"" + Number(art.text.origin.x) + "\" y=\"" + Number(h - art.text.origin.y) +
-                       "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" + Number(art.text.size) +
-                       "\" fill=\"" + ColorText(color) + "\">" + Escape(art.text.text) + "</text>\n";
-                continue;
-            }
-            if (art.segments.empty()) continue;
-            svg += std::string("    <path") + (art.madeByPlugin ? " class=\"trax-line\"" : "") + " d=\"" +
-                   SimplePathData(art, h) + "\"" + StyleAttributes(art.style) + "/>\n";
+            const std::string element = ArtElement(*document.FindArt(id), h);
+            if (!element.empty()) svg += "    " + element + "\n";
         }
         svg += "  </g>\n";
     }

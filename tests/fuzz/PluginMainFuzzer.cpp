@@ -106,7 +106,7 @@ public:
     }
     ~Run() {
         host_.reset();
-        trax_linked::ResetPluginState();
+        simhost::ResetLinkedPlugin();
     }
 
     void Play() {
