@@ -53,7 +53,8 @@ TEST(ZlibDecompress, DecodesStoredFixedAndDynamicBlocks) {
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         std::string error;
-        const auto out = simhost::ZlibDecompress(kCases[i].stream, 1 << 20, &error);
+        // A limit the output meets exactly is no overflow.
+        const auto out = simhost::ZlibDecompress(kCases[i].stream, kCases[i].expected.size(), &error);
         ASSERT_TRUE(out) << "case " << i << " (" << kCases[i].name << "): " << error;
         EXPECT_EQ(*out, kCases[i].expected) << "case " << i << " (" << kCases[i].name << ")";
     }
@@ -83,6 +84,8 @@ TEST(ZlibDecompress, RejectsDamagedStreams) {
         // A fixed block whose first code is a match with nothing before it.
         {"distance before the start", {0x78, 0x01, 0x03, 0x02, 0, 0, 0, 0, 0, 0}, 1 << 20},
         {"output over the limit", kDynamicStream, 100},
+        {"output one byte over the limit", kStoredStream, 16},
+        {"empty", {}, 1 << 20},
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         std::string error;

@@ -65,7 +65,7 @@ TEST(PngEncode, ImagesComeBackPixelForPixelThroughTheDecoder) {
     const struct {
         int width;
         int height;
-    } sizes[] = {{1, 1}, {3, 2}, {90, 39}, {150, 160}};  // the last needs two stored blocks
+    } sizes[] = {{1, 1}, {3, 2}, {90, 39}, {150, 160}};  // the last outgrows one step of the decoder
     for (size_t i = 0; i < std::size(sizes); ++i) {
         std::vector<uint8_t> rgb(static_cast<size_t>(sizes[i].width * sizes[i].height * 3));
         uint32_t state = 12345u + static_cast<uint32_t>(i);
@@ -89,6 +89,44 @@ TEST(PngEncode, ImagesComeBackPixelForPixelThroughTheDecoder) {
     const std::vector<uint8_t> short_(5);
     EXPECT_TRUE(simhost::EncodePngRgb(2, 1, short_).empty()) << "pixels that do not fill the size";
     EXPECT_TRUE(simhost::EncodePngRgb(0, 1, {}).empty());
+}
+
+// The box pictures embed the PNG, so its bytes must not follow the compression
+// library's choices: the image data is a zlib stream with header 78 01 of
+// stored blocks, 65535 bytes each but the last, the last alone marked final.
+TEST(PngEncode, ImageDataIsStoredBlocksOfFixedSize) {
+    const struct {
+        int width;
+        int height;
+        size_t blocks;
+    } sizes[] = {{1, 1, 1}, {90, 39, 1}, {150, 160, 2}, {300, 160, 3}};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const std::vector<uint8_t> rgb(static_cast<size_t>(sizes[i].width * sizes[i].height * 3), 0x5A);
+        const std::vector<uint8_t> png = simhost::EncodePngRgb(sizes[i].width, sizes[i].height, rgb);
+        std::string error;
+        const auto chunks = simhost::ReadPngChunks(png, &error);
+        ASSERT_TRUE(chunks) << "case " << i << ": " << error;
+        ASSERT_EQ(chunks->at(1).type, "IDAT") << "case " << i;
+        const std::span<const uint8_t> data(png.data() + chunks->at(1).offset, chunks->at(1).length);
+        size_t left = (static_cast<size_t>(sizes[i].width) * 3 + 1) * static_cast<size_t>(sizes[i].height);
+        ASSERT_GE(data.size(), 2u) << "case " << i;
+        EXPECT_EQ(data[0], 0x78) << "case " << i;
+        EXPECT_EQ(data[1], 0x01) << "case " << i;
+        size_t at = 2;
+        size_t blocks = 0;
+        while (left > 0 && at + 5 <= data.size()) {
+            const size_t length = std::min<size_t>(left, 65535);
+            left -= length;
+            EXPECT_EQ(data[at], left == 0 ? 1 : 0) << "case " << i << ", block " << blocks;
+            EXPECT_EQ(data[at + 1] | data[at + 2] << 8, static_cast<int>(length)) << "case " << i << ", block " << blocks;
+            EXPECT_EQ((data[at + 3] | data[at + 4] << 8) ^ 0xFFFF, static_cast<int>(length))
+                << "case " << i << ", block " << blocks;
+            at += 5 + length;
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, sizes[i].blocks) << "case " << i;
+        EXPECT_EQ(at + 4, data.size()) << "case " << i << ": only the checksum follows the blocks";
+    }
 }
 
 TEST(PngEncode, Base64MatchesTheStandardVectors) {
