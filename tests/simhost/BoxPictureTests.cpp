@@ -1,5 +1,6 @@
-// Pictures of the boxes: the PNG and base64 writers, dialog units to pixels,
-// the printed form, the SVG picture, and what the simhost program writes.
+// The pictures: the SVG writer, the PNG and base64 writers, dialog units to
+// pixels, the printed form of a box, the SVG pictures of the document and the
+// boxes, and what the simhost program writes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include "HostFixture.h"
 #include "XmlCheck.h"
 #include "simhost/render/BoxPicture.h"
+#include "simhost/render/Svg.h"
+#include "simhost/render/SvgWriter.h"
 #include "simhost/formats/PngEncode.h"
 #include "simhost/formats/ResourceDecode.h"
 
@@ -40,6 +43,51 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
     ASSERT_TRUE(root) << error;
     EXPECT_EQ(root->attributes.at("y"), "2");
     EXPECT_EQ(FindElements(*root, "c").at(0)->text, "u");
+}
+
+TEST(SvgWriter, NumbersKeepWholeValuesWholeAndCommentsStayComments) {
+    const struct {
+        double value;
+        const char* text;
+    } numbers[] = {{3, "3"}, {-12, "-12"}, {0.5, "0.5"}, {123.456789, "123.457"}, {2500000, "2500000"}, {1e20, "1e+20"}};
+    for (size_t i = 0; i < std::size(numbers); ++i) EXPECT_EQ(simhost::SvgNumber(numbers[i].value), numbers[i].text) << "case " << i;
+
+    simhost::SvgWriter out(simhost::SvgElement("svg").Set("a", "x\"y"));
+    out.Comment("no bitmap \"#1--2\" -");
+    out.Open(simhost::SvgElement("g"));
+    out.Add(simhost::SvgElement("text").Set("x", 1.5), "a < b");
+    const std::string svg = out.Finish();
+    std::string error;
+    const auto root = ParseXml(svg, &error);
+    ASSERT_TRUE(root) << error << "\n" << svg;
+    EXPECT_EQ(root->attributes.at("a"), "x\"y");
+    EXPECT_EQ(FindElements(*root, "text").at(0)->text, "a < b");
+    EXPECT_NE(svg.find("\n  <g>\n    <text x=\"1.5\">"), std::string::npos) << "two spaces a level:\n" << svg;
+}
+
+TEST(SvgPicture, TextsFromSessionsCannotBreakTheDocumentPicture) {
+    simhost::Document document;
+    document.AddLayer("Layer <1> & \x01");
+    simhost::TextArt text;
+    text.origin = {10, 20};
+    text.text = "fish & chips \x02 \xff\xfe \"quoted\"";
+    document.AddText(text, PathStyle{}, 0);
+    simhost::Picture picture;
+    picture.title = "T\x7f\x1b";
+    const std::string svg = simhost::RenderSvg(document, picture);
+    std::string error;
+    const auto root = ParseXml(svg, &error);
+    ASSERT_TRUE(root) << error << "\n" << svg;
+    EXPECT_EQ(FindElements(*root, "title").at(0)->text, std::string("T\x7f") + kReplacement);
+    const auto texts = FindElements(*root, "text");
+    ASSERT_EQ(texts.size(), 1u) << svg;
+    EXPECT_EQ(texts[0]->text, std::string("fish & chips ") + kReplacement + " " + kReplacement + kReplacement + " \"quoted\"");
+    bool layerFound = false;
+    for (const XmlElement* g : FindElements(*root, "g")) {
+        const auto id = g->attributes.find("id");
+        layerFound = layerFound || (id != g->attributes.end() && id->second == std::string("Layer <1> & ") + kReplacement);
+    }
+    EXPECT_TRUE(layerFound) << svg;
 }
 
 std::vector<uint8_t> Base64Decode(const std::string& text) {
