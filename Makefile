@@ -13,13 +13,13 @@ FUZZ_SECONDS ?= 30
 
 # Debian packages each goal needs.
 BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev zlib1g-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev libxml2-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
 # The Windows module under Wine, and pictures of its boxes on an X server of their own.
 TEST_PACKAGES += wine64 xvfb imagemagick
 MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   libz-mingw-w64-dev
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev libxml2-dev
 
 .PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-module deps-bench clean
 

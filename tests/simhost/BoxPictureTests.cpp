@@ -23,7 +23,7 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
         const char* document;
         bool wellFormed;
     } cases[] = {
-        {"<?xml version=\"1.0\"?>\n<a x=\"1\" y='2'><!-- c --><b/>t &amp; &#65; <c>u</c></a>\n", true},
+        {"<?xml version=\"1.0\"?>\n<a xmlns:n=\"urn:n\" x=\"1\" n:y='2'><!-- c --><b/>t &amp; &#65; <c>u</c></a>\n", true},
         {"<a><b></a></b>", false},            // tags cross
         {"<a x=1/>", false},                  // unquoted attribute
         {"<a x=\"1\" x=\"2\"/>", false},      // attribute twice
@@ -33,6 +33,8 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
         {"<a x=\"<\"/>", false},              // '<' in a value
         {"<a></a><b/>", false},               // two roots
         {"<a>", false},                       // not closed
+        {"<a><!-- a -- b --></a>", false},    // "--" in a comment
+        {"<a x:y=\"1\"/>", false},            // a prefix never declared
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string error;
@@ -41,7 +43,8 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
     std::string error;
     const auto root = ParseXml(cases[0].document, &error);
     ASSERT_TRUE(root) << error;
-    EXPECT_EQ(root->attributes.at("y"), "2");
+    EXPECT_EQ(root->attributes.at("n:y"), "2");
+    EXPECT_EQ(root->text, "t & A ");
     EXPECT_EQ(FindElements(*root, "c").at(0)->text, "u");
 }
 
