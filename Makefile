@@ -83,7 +83,7 @@ sanitize: deps-test
 # what it adds goes to $(FUZZ_DIR)/corpus. A crash, leak, sanitizer report or
 # hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-FUZZERS := plugin_main_fuzzer error_report_fuzzer
+FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer
 fuzz: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
