@@ -45,36 +45,43 @@ struct PeLayout {
     std::vector<Section> sections;
     std::array<DataDirectory, 16> directories{};
 
-    // The file offset of `size` bytes at `rva`, when they all lie in the file.
-    std::optional<size_t> Offset(uint32_t rva, uint32_t size) const {
+    // Where `rva` lies in the file, and how many bytes of the headers or of
+    // the section's raw data that hold it follow (cut at the end of the file).
+    // Null when it lies in neither, or past the file's end.
+    struct Place {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    std::optional<Place> Locate(uint32_t rva) const {
         if (rva < sizeOfHeaders) {
-            if (uint64_t{rva} + size <= sizeOfHeaders && uint64_t{rva} + size <= file.size()) return rva;
-            return std::nullopt;
+            const size_t end = std::min<size_t>(sizeOfHeaders, file.size());
+            if (rva > end) return std::nullopt;
+            return Place{rva, end - rva};
         }
         for (const Section& s : sections) {
             if (rva < s.virtualAddress) continue;
             const uint64_t into = rva - s.virtualAddress;
-            const uint64_t extent = std::max(s.virtualSize, s.rawSize);
-            if (into >= extent) continue;
-            if (into + size > s.rawSize || uint64_t{s.rawOffset} + into + size > file.size()) return std::nullopt;
-            return static_cast<size_t>(s.rawOffset + into);
+            if (into >= std::max(s.virtualSize, s.rawSize)) continue;
+            // In 64 bits: a damaged table's raw offset and size may pass 4 GB together.
+            const uint64_t start = uint64_t{s.rawOffset} + into;
+            const uint64_t end = std::min<uint64_t>(file.size(), uint64_t{s.rawOffset} + s.rawSize);
+            if (start > end) return std::nullopt;
+            return Place{static_cast<size_t>(start), static_cast<size_t>(end - start)};
         }
         return std::nullopt;
     }
 
-    // The bytes from `rva` to the end of the raw data that holds it.
+    // The file offset of `size` bytes at `rva`, when they all lie in the file.
+    std::optional<size_t> Offset(uint32_t rva, uint32_t size) const {
+        const auto place = Locate(rva);
+        if (!place || place->length < size) return std::nullopt;
+        return place->offset;
+    }
+
+    // The bytes from `rva` to the end of what holds it.
     std::span<const uint8_t> From(uint32_t rva) const {
-        if (!Offset(rva, 0)) return {};
-        for (const Section& s : sections) {
-            if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize && s.rawOffset <= file.size()) {
-                const size_t start = s.rawOffset + (rva - s.virtualAddress);
-                const size_t end = std::min<size_t>(file.size(), size_t{s.rawOffset} + s.rawSize);
-                if (start <= end) return file.subspan(start, end - start);
-            }
-        }
-        if (rva < sizeOfHeaders && rva < file.size())
-            return file.subspan(rva, std::min<size_t>(sizeOfHeaders, file.size()) - rva);
-        return {};
+        const auto place = Locate(rva);
+        return place ? file.subspan(place->offset, place->length) : std::span<const uint8_t>();
     }
 
     // A zero-terminated ASCII name at `rva`.

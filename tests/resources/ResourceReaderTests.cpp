@@ -338,6 +338,21 @@ TEST_F(PeFileTest, DamagedHeadersAndTreesGiveErrors) {
         {"data past the file", [](TinyPe& pe) { pe.U32(TinyPe::kDataEntry + 4, 0x7FFFFFFF); }},
         {"data RVA unmapped", [](TinyPe& pe) { pe.U32(TinyPe::kDataEntry, 0x50000); }},
         {"cut inside the tree", [](TinyPe& pe) { pe.bytes.resize(TinyPe::kTree + 0x40); }},
+        // The tree at the end of its section's raw data (none), where a second
+        // section's raw offset and distance into it pass 4 GB together.
+        {"tree where its section's raw data ends",
+         [](TinyPe& pe) {
+             const size_t first = TinyPe::kOptional + 224, second = first + 40;
+             pe.U16(TinyPe::kSectionCount, 2);
+             pe.U32(first + 8, 0x100);  // virtual size, address, raw size, raw offset
+             pe.U32(first + 12, 0xFFFFFD00);
+             pe.U32(first + 16, 0);
+             pe.U32(second + 8, 0);
+             pe.U32(second + 12, 0);
+             pe.U32(second + 16, 0xFFFFFFFF);
+             pe.U32(second + 20, 0x300);
+             pe.U32(TinyPe::kResourceDirectory, 0xFFFFFD00);
+         }},
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         TinyPe pe;
