@@ -151,9 +151,8 @@ std::optional<VersionNode> ReadVersionNode(std::span<const uint8_t> bytes, size_
     for (body.AlignTo4(); body.ok && body.at < end; body.AlignTo4()) {
         auto child = ReadVersionNode(inNode, body.at, depth + 1, error);
         if (!child) return std::nullopt;
-        const uint16_t childLength = static_cast<uint16_t>(inNode[body.at] | inNode[body.at + 1] << 8);
         node.children.push_back(std::move(*child));
-        body.Skip(childLength);
+        body.Skip(ByteCursor(inNode, body.at).U16());  // the child's length
     }
     return node;
 }
