@@ -16,14 +16,15 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 
 # Debian packages each goal needs.
-BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
+BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev zlib1g-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev libxml2-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
 # The Windows modules under Wine (the shipped one under the 32-bit loader), and
 # pictures of its boxes, with Wine's window glyphs, on an X server of their own.
 WINE_PACKAGES := wine64 wine32:i386 fonts-wine xvfb imagemagick
-MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
+MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
+  libz-mingw-w64-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev libxml2-dev
 # The page: emscripten (whose tools need node-acorn) builds it; its tests and
 # benchmarks drive the system's chromium. Node and npm come from elsewhere
 # (Debian's own must not replace them), so they are only checked.
@@ -125,7 +126,7 @@ sanitize: deps-test
 # what it adds goes to $(FUZZ_DIR)/corpus. A crash, leak, sanitizer report or
 # hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-FUZZERS := plugin_main_fuzzer error_report_fuzzer
+FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer
 fuzz: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
