@@ -82,8 +82,11 @@ test: deps-test deps-wine native module dist web web-test-deps
 
 # The page (README "Try it in a browser"): the plug-in and the host compiled
 # to WebAssembly in $(WEB_BUILD), assembled with the page's files in $(WEB).
+# zlib is compiled from Debian's sources of it (scripts/fetch-zlib-source).
 web: deps-web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB)
+	@scripts/fetch-zlib-source $(CURDIR)/$(WEB_BUILD)/zlib-source > $(WEB_BUILD).zlib-path || { rm -f $(WEB_BUILD).zlib-path; exit 1; }
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB) \
+	  -DTRAX_ZLIB_SOURCE=$$(cat $(WEB_BUILD).zlib-path)
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target trax trax_page
 	@echo "The page: $(CURDIR)/$(WEB)/index.html (any static server shows it; make serve)"
 
