@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "simhost/formats/Inflate.h"
 #include "simhost/formats/PeFile.h"
 #include "simhost/formats/ResourceDecode.h"
@@ -291,8 +293,10 @@ protected:
     void TearDown() override { std::filesystem::remove(Path()); }
 
     static std::filesystem::path Path() {
+        // The process id keeps apart runs of the same test from other build trees.
         return std::filesystem::path(::testing::TempDir()) /
-               (std::string("trax_pe_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dll");
+               ("trax_pe_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dll");
     }
     static std::filesystem::path Write(const std::vector<uint8_t>& bytes) {
         std::ofstream(Path(), std::ios::binary | std::ios::trunc)
