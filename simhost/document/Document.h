@@ -18,10 +18,7 @@
 namespace simhost {
 
 // Art types, paint orders and attribute bits are those of host/ArtSuite.h,
-// hit types those of host/HitTestSuite.h. The session and the picture still
-// name the attribute bits by these older names.
-constexpr int32_t kAttributeLocked = kArtAttributeLocked;
-constexpr int32_t kAttributeHidden = kArtAttributeHidden;
+// hit types those of host/HitTestSuite.h.
 
 struct TextArt {
     Point origin{};  // left end of the baseline

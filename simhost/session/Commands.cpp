@@ -34,7 +34,7 @@ bool Send(SessionStep* step, Change change) {
 bool NoArguments(const SessionLine& line) { return line.Arguments() == 0; }
 
 int32_t Attributes(bool locked, bool hidden) {
-    return (locked ? kAttributeLocked : 0) | (hidden ? kAttributeHidden : 0);
+    return (locked ? kArtAttributeLocked : 0) | (hidden ? kArtAttributeHidden : 0);
 }
 
 // --- The picture and the document ---
