@@ -7,20 +7,34 @@ WIN64_DIR := build/win64
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
+WEB_BUILD := build/web-build
+WEB := build/web
+# `make serve` serves the page here, on 127.0.0.1 only.
+SERVE_PORT ?= 8000
 JOBS ?= $(shell nproc)
 # Seconds each fuzzing harness runs in `make test`.
 FUZZ_SECONDS ?= 30
 
 # Debian packages each goal needs.
-BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev \
+BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev zlib1g-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev libxml2-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
-# The Windows module under Wine, and pictures of its boxes on an X server of their own.
-TEST_PACKAGES += wine64 xvfb imagemagick
-MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev
+# The Windows modules under Wine (the shipped one under the 32-bit loader), and
+# pictures of its boxes, with Wine's window glyphs, on an X server of their own.
+WINE_PACKAGES := wine64 wine32:i386 fonts-wine xvfb imagemagick
+MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
+  libz-mingw-w64-dev
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev libxml2-dev
+# The page: emscripten (whose tools need node-acorn) builds it; its tests and
+# benchmarks drive the system's chromium. Node and npm come from elsewhere
+# (Debian's own must not replace them), so they are only checked.
+WEB_PACKAGES := $(BUILD_PACKAGES) emscripten node-acorn
+WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium
+TEST_PACKAGES += $(WEB_TEST_PACKAGES)
+BENCH_PACKAGES += $(WEB_TEST_PACKAGES)
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all demo test module native sanitize fuzz bench deps-build deps-test deps-module deps-bench clean
+.PHONY: all demo test module dist native web serve web-test-deps sanitize fuzz bench bench-web deps-build deps-test deps-wine deps-module deps-bench deps-web clean
 
 all: native
 
@@ -28,10 +42,16 @@ deps-build:
 	@scripts/ensure-packages $(BUILD_PACKAGES)
 deps-test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
+# A kernel without 32-bit programs gets them run by qemu-i386.
+deps-wine:
+	@scripts/ensure-packages $(WINE_PACKAGES)
+	@scripts/ensure-win32
 deps-module:
 	@scripts/ensure-packages $(MODULE_PACKAGES)
 deps-bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)
+deps-web:
+	@scripts/ensure-packages $(WEB_PACKAGES)
 
 $(NATIVE)/CMakeCache.txt:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -46,14 +66,41 @@ module: deps-module
 	cmake --build $(WIN64_DIR) -j $(JOBS)
 	@echo "Windows module: $(WIN32_DIR)/TraxTool.aip (64-bit twin: $(WIN64_DIR)/TraxTool.aip)"
 
+# The release archive build/dist/TraxTool-<version>-win32.zip of the shipped
+# module (packaging/make_dist.py; the version is project()'s in CMakeLists.txt).
+dist: module
+	cmake --build $(WIN32_DIR) --target trax_dist
+
 demo: deps-build native
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-test: deps-test native module
-	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+test: deps-test deps-wine native module dist web web-test-deps
+	cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
+
+# The page (README "Try it in a browser"): the plug-in and the host compiled
+# to WebAssembly in $(WEB_BUILD), assembled with the page's files in $(WEB).
+# zlib is compiled from Debian's sources of it (scripts/fetch-zlib-source).
+web: deps-web
+	@scripts/fetch-zlib-source $(CURDIR)/$(WEB_BUILD)/zlib-source > $(WEB_BUILD).zlib-path || { rm -f $(WEB_BUILD).zlib-path; exit 1; }
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB) \
+	  -DTRAX_ZLIB_SOURCE=$$(cat $(WEB_BUILD).zlib-path)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target trax trax_page
+	@echo "The page: $(CURDIR)/$(WEB)/index.html (any static server shows it; make serve)"
+
+serve: web
+	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB) && python3 -m http.server $(SERVE_PORT) --bind 127.0.0.1
+
+# What the browser tests (tests/web) run with: node and npm, and playwright-core
+# as package-lock.json pins it (it drives the system's chromium; it downloads no browser).
+web-test-deps:
+	@scripts/ensure-packages $(WEB_TEST_PACKAGES)
+	@command -v node >/dev/null && command -v npm >/dev/null || \
+	  { echo "node and npm are needed for the browser tests (tests/web)" >&2; exit 1; }
+	cd tests/web && npm ci --no-audit --no-fund
 
 # The test programs again with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Any report fails: the test that made it, and any report a program left in
@@ -72,7 +119,7 @@ sanitize: deps-test
 	@cd $(ASAN_DIR) && \
 	  ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$(SANITIZER_REPORTS)/asan \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan \
-	  ctest --output-on-failure -j $(JOBS) -E '^wine_'; status=$$?; \
+	  ctest --output-on-failure -j $(JOBS) -E '^(wine|release|web)_'; status=$$?; \
 	  if [ -n "$$(ls -A $(SANITIZER_REPORTS))" ]; then cat $(SANITIZER_REPORTS)/*; \
 	    echo "sanitizer reports above (kept in $(SANITIZER_REPORTS))"; exit 1; fi; \
 	  [ $$status -eq 0 ] && echo "sanitizers: no reports"; exit $$status
@@ -82,7 +129,7 @@ sanitize: deps-test
 # what it adds goes to $(FUZZ_DIR)/corpus. A crash, leak, sanitizer report or
 # hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-FUZZERS := plugin_main_fuzzer error_report_fuzzer
+FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer
 fuzz: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -99,7 +146,7 @@ fuzz: deps-test
 	done
 
 # Benchmarks (bench/), built in $(BENCH_DIR) for speed; prints the table and
-# rewrites BENCHMARKS.md.
+# rewrites BENCHMARKS.md, then adds the page's rows (bench-web).
 BENCH_RUN := --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out_format=json
 bench: deps-bench
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -107,7 +154,14 @@ bench: deps-bench
 	$(BENCH_DIR)/bench/plugin_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/plugin_bench.json
 	$(BENCH_DIR)/bench/track_cursor_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/track_cursor_bench.json
 	@python3 bench/report.py BENCHMARKS.md $(BENCH_DIR) $(BENCH_DIR)/plugin_bench.json $(BENCH_DIR)/track_cursor_bench.json
+	@$(MAKE) --no-print-directory bench-web
 	@echo "Written: $(CURDIR)/BENCHMARKS.md"
+
+# The page's rows of BENCHMARKS.md (bench/web): its size, first load, and
+# pointer events over 10 000 paths in chromium.
+bench-web: web web-test-deps
+	@mkdir -p $(BENCH_DIR)
+	node bench/web/page-bench.mjs $(WEB) BENCHMARKS.md $(BENCH_DIR)/web.json
 
 clean:
 	rm -rf build

@@ -53,7 +53,7 @@ void BM_TrackCursor(benchmark::State& state) {
     state.counters["over_a_path"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
     host->Shutdown();
     host.reset();
-    trax_linked::ResetPluginState();
+    simhost::ResetLinkedPlugin();
 }
 BENCHMARK(BM_TrackCursor)->ArgName("paths")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

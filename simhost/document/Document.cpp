@@ -253,9 +253,11 @@ void Document::Placed(int32_t id, int layer, size_t position) {
     }
     places[id] = Place{layer, key};
     index_->stale.insert(id);
+    changedArts_.insert(id);
 }
 
 void Document::Removed(int32_t id) {
+    changedArts_.insert(id);
     index_->Unfile(id);
     index_->stale.erase(id);
     index_->places.erase(id);
@@ -325,6 +327,7 @@ Art* Document::FindArt(int32_t id) {
     if (it == arts_.end()) return nullptr;
     // The caller may change its outline: file it again before the next hit test.
     index_->stale.insert(id);
+    changedArts_.insert(id);
     return &it->second;
 }
 
@@ -499,17 +502,32 @@ void Document::Touch(int32_t id) {
     open_.push_back(ArtChange{id, *FindArt(id)});
 }
 
-void Document::Revert(Transaction& transaction) {
+void Document::Revert(Transaction& transaction, Transaction* inverse) {
     for (auto it = transaction.rbegin(); it != transaction.rend(); ++it) {
+        const int layer = LayerOf(it->artId);
+        const size_t position = PositionInLayer(it->artId);
+        if (inverse != nullptr) {
+            const auto now = arts_.find(it->artId);
+            inverse->push_back(now == arts_.end() ? ArtChange{it->artId, std::nullopt}
+                                                  : ArtChange{it->artId, now->second, layer, position});
+        }
         if (it->before) {
+            if (layer < 0 && it->layer >= 0) {
+                // Art this change took away (an undone creation, made again) returns to its place.
+                auto& arts = layers_[static_cast<size_t>(it->layer)].arts;
+                const size_t at = std::min(it->position, arts.size());
+                arts.insert(arts.begin() + static_cast<std::ptrdiff_t>(at), it->artId);
+                arts_[it->artId] = *it->before;
+                Placed(it->artId, it->layer, at);
+                continue;
+            }
             arts_[it->artId] = *it->before;
             index_->stale.insert(it->artId);
+            changedArts_.insert(it->artId);
             continue;
         }
-        const int layer = LayerOf(it->artId);
         if (layer >= 0) {
             auto& arts = layers_[static_cast<size_t>(layer)].arts;
-            const size_t position = PositionInLayer(it->artId);
             Removed(it->artId);
             if (position < arts.size()) arts.erase(arts.begin() + static_cast<std::ptrdiff_t>(position));
         }
@@ -524,19 +542,34 @@ void Document::OpenTransaction() {
 }
 
 void Document::CommitTransaction() {
-    if (!open_.empty()) undoStack_.push_back(std::move(open_));
+    if (!open_.empty()) {
+        undoStack_.push_back(std::move(open_));
+        redoStack_.clear();
+    }
     open_.clear();
     transactionOpen_ = false;
 }
 
-void Document::RevertTransaction() { Revert(open_); }
+void Document::RevertTransaction() { Revert(open_, nullptr); }
 
-bool Document::UndoStep() {
+bool Document::UndoStep() { return MoveStep(undoStack_, redoStack_); }
+
+bool Document::RedoStep() { return MoveStep(redoStack_, undoStack_); }
+
+bool Document::MoveStep(std::vector<Transaction>& from, std::vector<Transaction>& to) {
     if (transactionOpen_) CommitTransaction();
-    if (undoStack_.empty()) return false;
-    Revert(undoStack_.back());
-    undoStack_.pop_back();
+    if (from.empty()) return false;
+    Transaction inverse;
+    Revert(from.back(), &inverse);
+    from.pop_back();
+    to.push_back(std::move(inverse));
     return true;
+}
+
+std::vector<int32_t> Document::TakeChangedArts() {
+    std::vector<int32_t> changed(changedArts_.begin(), changedArts_.end());
+    changedArts_.clear();
+    return changed;
 }
 
 }  // namespace simhost

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,7 @@
 namespace simhost {
 
 // Art types, paint orders and attribute bits are those of host/ArtSuite.h,
-// hit types those of host/HitTestSuite.h. The session and the picture still
-// name the attribute bits by these older names.
-constexpr int32_t kAttributeLocked = kArtAttributeLocked;
-constexpr int32_t kAttributeHidden = kArtAttributeHidden;
+// hit types those of host/HitTestSuite.h.
 
 struct TextArt {
     Point origin{};  // left end of the baseline
@@ -47,9 +45,12 @@ struct Layer {
 };
 
 // One recorded change: the art's state before it (none: the change created it).
+// Art that the change took out of its layer goes back to `layer` at `position`.
 struct ArtChange {
     int32_t artId = 0;
     std::optional<Art> before;
+    int layer = -1;
+    size_t position = 0;
 };
 using Transaction = std::vector<ArtChange>;
 
@@ -115,6 +116,13 @@ public:
     // The user's undo: takes back the last committed step. False when there is none.
     bool UndoStep();
     size_t UndoSteps() const { return undoStack_.size(); }
+    // The user's redo: makes again the last step undone, until a new step is committed.
+    bool RedoStep();
+    size_t RedoSteps() const { return redoStack_.size(); }
+
+    // The art made, changed or taken away since the last call, for a view
+    // that redraws only those; a layer's visibility is not art.
+    std::vector<int32_t> TakeChangedArts();
 
 private:
     struct ArtIndex;  // the hit test's spatial index and the paint order (Document.cpp)
@@ -127,7 +135,10 @@ private:
     size_t PositionInLayer(int32_t id) const;
     // Records art `id`'s state before its first change in the open transaction.
     void Touch(int32_t id);
-    void Revert(Transaction& transaction);
+    // Takes `transaction` back; *inverse (if given) becomes the transaction that makes it again.
+    void Revert(Transaction& transaction, Transaction* inverse);
+    // Takes back the last step of `from` and files the step that makes it again in `to`.
+    bool MoveStep(std::vector<Transaction>& from, std::vector<Transaction>& to);
     ErrorCode EditablePath(int32_t id, Art** art);
 
     std::vector<Layer> layers_;
@@ -137,6 +148,8 @@ private:
     bool transactionOpen_ = false;
     Transaction open_;
     std::vector<Transaction> undoStack_;
+    std::vector<Transaction> redoStack_;
+    std::set<int32_t> changedArts_;
     std::unique_ptr<ArtIndex> index_;
 };
 

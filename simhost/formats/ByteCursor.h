@@ -67,6 +67,17 @@ struct ByteCursor {
         const size_t offset = at - origin;
         Seek(origin + ((offset + 3) & ~size_t{3}));
     }
+    // `count` UTF-16 units; empty (and failed) when they are not all there.
+    std::u16string Utf16(size_t count) {
+        if (count > bytes.size() / 2) {
+            Fail();
+            return {};
+        }
+        const auto units = Take(count * 2);
+        std::u16string text;
+        for (size_t i = 0; i < units.size(); i += 2) text.push_back(static_cast<char16_t>(units[i] | units[i + 1] << 8));
+        return text;
+    }
     // UTF-16 text up to its 0 terminator (consumed), at most `limit` units.
     std::u16string Utf16z(size_t limit = 65536) {
         std::u16string text;

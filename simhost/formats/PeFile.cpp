@@ -5,8 +5,6 @@
 #include "simhost/formats/PeFile.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 #include "simhost/formats/ByteCursor.h"
 #include "simhost/formats/ResourceReader.h"
@@ -15,7 +13,6 @@ namespace simhost {
 
 namespace {
 
-constexpr uintmax_t kMaxModuleBytes = uintmax_t{256} << 20;
 // Bounds on tables whose counts come from the file, far above what a real
 // module holds.
 constexpr size_t kMaxResourceLeaves = 65536;
@@ -40,7 +37,7 @@ struct DataDirectory {
 };
 
 struct PeLayout {
-    std::vector<uint8_t> file;
+    std::span<const uint8_t> file;
     uint16_t machine = 0;
     uint16_t characteristics = 0;
     uint16_t optionalMagic = 0;
@@ -48,36 +45,43 @@ struct PeLayout {
     std::vector<Section> sections;
     std::array<DataDirectory, 16> directories{};
 
-    // The file offset of `size` bytes at `rva`, when they all lie in the file.
-    std::optional<size_t> Offset(uint32_t rva, uint32_t size) const {
+    // Where `rva` lies in the file, and how many bytes of the headers or of
+    // the section's raw data that hold it follow (cut at the end of the file).
+    // Null when it lies in neither, or past the file's end.
+    struct Place {
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    std::optional<Place> Locate(uint32_t rva) const {
         if (rva < sizeOfHeaders) {
-            if (uint64_t{rva} + size <= sizeOfHeaders && uint64_t{rva} + size <= file.size()) return rva;
-            return std::nullopt;
+            const size_t end = std::min<size_t>(sizeOfHeaders, file.size());
+            if (rva > end) return std::nullopt;
+            return Place{rva, end - rva};
         }
         for (const Section& s : sections) {
             if (rva < s.virtualAddress) continue;
             const uint64_t into = rva - s.virtualAddress;
-            const uint64_t extent = std::max(s.virtualSize, s.rawSize);
-            if (into >= extent) continue;
-            if (into + size > s.rawSize || uint64_t{s.rawOffset} + into + size > file.size()) return std::nullopt;
-            return static_cast<size_t>(s.rawOffset + into);
+            if (into >= std::max(s.virtualSize, s.rawSize)) continue;
+            // In 64 bits: a damaged table's raw offset and size may pass 4 GB together.
+            const uint64_t start = uint64_t{s.rawOffset} + into;
+            const uint64_t end = std::min<uint64_t>(file.size(), uint64_t{s.rawOffset} + s.rawSize);
+            if (start > end) return std::nullopt;
+            return Place{static_cast<size_t>(start), static_cast<size_t>(end - start)};
         }
         return std::nullopt;
     }
 
-    // The bytes from `rva` to the end of the raw data that holds it.
+    // The file offset of `size` bytes at `rva`, when they all lie in the file.
+    std::optional<size_t> Offset(uint32_t rva, uint32_t size) const {
+        const auto place = Locate(rva);
+        if (!place || place->length < size) return std::nullopt;
+        return place->offset;
+    }
+
+    // The bytes from `rva` to the end of what holds it.
     std::span<const uint8_t> From(uint32_t rva) const {
-        if (!Offset(rva, 0)) return {};
-        for (const Section& s : sections) {
-            if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize && s.rawOffset <= file.size()) {
-                const size_t start = s.rawOffset + (rva - s.virtualAddress);
-                const size_t end = std::min<size_t>(file.size(), size_t{s.rawOffset} + s.rawSize);
-                if (start <= end) return std::span<const uint8_t>(file).subspan(start, end - start);
-            }
-        }
-        if (rva < sizeOfHeaders && rva < file.size())
-            return std::span<const uint8_t>(file).subspan(rva, std::min<size_t>(sizeOfHeaders, file.size()) - rva);
-        return {};
+        const auto place = Locate(rva);
+        return place ? file.subspan(place->offset, place->length) : std::span<const uint8_t>();
     }
 
     // A zero-terminated ASCII name at `rva`.
@@ -93,28 +97,9 @@ struct PeLayout {
     }
 };
 
-std::optional<std::vector<uint8_t>> ReadModule(const std::filesystem::path& path, std::string* error) {
-    std::error_code code;
-    const uintmax_t size = std::filesystem::file_size(path, code);
-    if (code) {
-        *error = "cannot open " + path.string();
-        return std::nullopt;
-    }
-    if (size > kMaxModuleBytes) {
-        *error = path.string() + ": too large for a plug-in module";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open " + path.string();
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::optional<PeLayout> ParseHeaders(std::vector<uint8_t> file, std::string* why) {
+std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, std::string* why) {
     PeLayout pe;
-    pe.file = std::move(file);
+    pe.file = file;
     ByteCursor in(pe.file);
     if (in.U16() != 0x5A4D) {
         *why = "no MZ header";
@@ -178,15 +163,6 @@ std::optional<PeLayout> ParseHeaders(std::vector<uint8_t> file, std::string* why
         *why = "truncated section table";
         return std::nullopt;
     }
-    return pe;
-}
-
-std::optional<PeLayout> LoadLayout(const std::filesystem::path& path, std::string* error) {
-    auto file = ReadModule(path, error);
-    if (!file) return std::nullopt;
-    std::string why;
-    auto pe = ParseHeaders(std::move(*file), &why);
-    if (!pe) *error = path.string() + ": " + why;
     return pe;
 }
 
@@ -301,10 +277,8 @@ private:
             return true;
         }
         ByteCursor in(tree_, field & 0x7FFFFFFFu);
-        const uint16_t length = in.U16();
         name->isNumber = false;
-        name->text.clear();
-        for (uint16_t i = 0; i < length && in.ok; ++i) name->text.push_back(static_cast<char16_t>(in.U16()));
+        name->text = in.Utf16(in.U16());
         return in.ok || Fail("resource name outside the tree");
     }
 
@@ -352,8 +326,8 @@ private:
         entry.type = type;
         entry.name = name;
         entry.language = language;
-        entry.data.assign(pe_.file.begin() + static_cast<ptrdiff_t>(*at),
-                          pe_.file.begin() + static_cast<ptrdiff_t>(*at + size));
+        const auto data = pe_.file.subspan(*at, size);
+        entry.data.assign(data.begin(), data.end());
         entries_->push_back(std::move(entry));
         return true;
     }
@@ -368,36 +342,39 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ResourceSource> OpenPeFile(const std::filesystem::path& path, std::string* error) {
-    const auto pe = LoadLayout(path, error);
+std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error) {
+    const auto pe = ParseHeaders(file, error);
     if (!pe) return nullptr;
     std::vector<ResourceEntry> entries;
     const DataDirectory dir = pe->directories[kResourceDirectory];
     if (dir.rva != 0) {
         const auto tree = pe->From(dir.rva);
-        std::string why;
-        if (tree.empty()) why = "resource directory outside the file";
-        else ResourceTreeReader(*pe, tree).Read(&entries, &why);
-        if (!why.empty()) {
-            *error = path.string() + ": " + why;
+        if (tree.empty()) {
+            *error = "resource directory outside the file";
             return nullptr;
         }
+        if (!ResourceTreeReader(*pe, tree).Read(&entries, error)) return nullptr;
     }
     return std::make_unique<ResourceList>(std::move(entries));
 }
 
-std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error) {
-    const auto pe = LoadLayout(path, error);
+std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error) {
+    const auto pe = ParseHeaders(file, error);
     if (!pe) return std::nullopt;
     PeImageInfo info;
     info.machine = pe->machine;
     info.characteristics = pe->characteristics;
     info.optionalMagic = pe->optionalMagic;
+    if (!ReadExports(*pe, &info, error) || !ReadImports(*pe, &info, error)) return std::nullopt;
+    return info;
+}
+
+std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error) {
+    const auto file = ReadFileBytes(path, error);
+    if (!file) return std::nullopt;
     std::string why;
-    if (!ReadExports(*pe, &info, &why) || !ReadImports(*pe, &info, &why)) {
-        *error = path.string() + ": " + why;
-        return std::nullopt;
-    }
+    auto info = ParsePeImageInfo(*file, &why);
+    if (!info) *error = path.string() + ": " + why;
     return info;
 }
 

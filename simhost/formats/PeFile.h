@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,7 @@ struct PeImageInfo {
 // Reads the headers, the export directory and the import directory. Null with
 // *error set when the file is no PE module or a header or table is damaged.
 std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error);
+// The same over the file's bytes; the error names no file.
+std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error);
 
 }  // namespace simhost

@@ -1,15 +1,10 @@
 #include "simhost/formats/PngEncode.h"
 
-#include <algorithm>
-
-#include "simhost/formats/Inflate.h"
-#include "simhost/formats/ResourceDecode.h"
+#include <zlib.h>
 
 namespace simhost {
 
 namespace {
-
-constexpr size_t kStoredBlockMax = 65535;  // the most a stored deflate block holds
 
 void PutBig32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -20,26 +15,18 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const 
     const size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    PutBig32(out, Crc32(std::span<const uint8_t>(out.data() + typeAt, 4 + data.size())));
+    PutBig32(out, static_cast<uint32_t>(crc32(0, out.data() + typeAt, static_cast<uInt>(4 + data.size()))));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks.
+// The image data uncompressed: zlib at level 0 writes stored deflate blocks
+// of 65535 bytes, the last one shorter, after the header 78 01. The pictures
+// that embed the PNG stay the same bytes from one build to the next.
 std::vector<uint8_t> ZlibStored(std::span<const uint8_t> data) {
-    std::vector<uint8_t> out = {0x78, 0x01};  // deflate, 32K window, no dictionary; 0x7801 % 31 == 0
-    size_t at = 0;
-    do {
-        const size_t length = std::min(kStoredBlockMax, data.size() - at);
-        const bool last = at + length == data.size();
-        out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00
-        out.push_back(static_cast<uint8_t>(length));
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        out.push_back(static_cast<uint8_t>(~length));
-        out.push_back(static_cast<uint8_t>(~length >> 8));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                   data.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
-    } while (at < data.size());
-    PutBig32(out, Adler32(data));
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> out(length);
+    if (compress2(out.data(), &length, data.data(), static_cast<uLong>(data.size()), Z_NO_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(length);
     return out;
 }
 
@@ -62,9 +49,11 @@ std::vector<uint8_t> EncodePngRgb(int width, int height, std::span<const uint8_t
     PutBig32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filter set 0, not interlaced
 
+    const std::vector<uint8_t> data = ZlibStored(rows);
+    if (data.empty()) return {};
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", ZlibStored(rows));
+    PutChunk(png, "IDAT", data);
     PutChunk(png, "IEND", {});
     return png;
 }

@@ -1,5 +1,5 @@
-// Writing pictures for SVG: a PNG file made without a compression library
-// (its image data in stored deflate blocks), and base64 for data URIs.
+// Writing pictures for SVG: a PNG file (its image data uncompressed, in
+// stored deflate blocks), and base64 for data URIs.
 #pragma once
 
 #include <cstdint>

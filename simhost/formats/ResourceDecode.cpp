@@ -2,6 +2,8 @@
 // file, so every count and offset is checked and bad data gives an error.
 #include "simhost/formats/ResourceDecode.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -149,9 +151,8 @@ std::optional<VersionNode> ReadVersionNode(std::span<const uint8_t> bytes, size_
     for (body.AlignTo4(); body.ok && body.at < end; body.AlignTo4()) {
         auto child = ReadVersionNode(inNode, body.at, depth + 1, error);
         if (!child) return std::nullopt;
-        const uint16_t childLength = static_cast<uint16_t>(inNode[body.at] | inNode[body.at + 1] << 8);
         node.children.push_back(std::move(*child));
-        body.Skip(childLength);
+        body.Skip(ByteCursor(inNode, body.at).U16());  // the child's length
     }
     return node;
 }
@@ -168,21 +169,6 @@ std::string TextValue(std::span<const uint8_t> value) {
 }
 
 }  // namespace
-
-uint32_t Crc32(std::span<const uint8_t> bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& png, std::string* error) {
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -204,7 +190,7 @@ std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& p
         }
         chunk.type.assign(typeAndData.begin(), typeAndData.begin() + 4);
         chunk.offset = start + 8;
-        if (Crc32(typeAndData) != crc) {
+        if (crc32(0, typeAndData.data(), static_cast<uInt>(typeAndData.size())) != crc) {
             *error = "PNG chunk " + chunk.type + " has a bad CRC";
             return std::nullopt;
         }

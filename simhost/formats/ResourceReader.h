@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,21 @@ private:
     std::vector<ResourceEntry> entries_;
 };
 
+// The whole of a file, which a user may have pointed anywhere: at most 256 MB,
+// far more than a plug-in module holds. Null with *error set.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error);
+
 // Opens a compiled resource file (.res). Null with *error set on failure.
 std::unique_ptr<ResourceSource> OpenResFile(const std::filesystem::path& path, std::string* error);
 // Opens a PE module (DLL or EXE) and reads its resource directory. Null with *error set on failure.
 std::unique_ptr<ResourceSource> OpenPeFile(const std::filesystem::path& path, std::string* error);
 // Either of the two, by the file's first bytes.
 std::unique_ptr<ResourceSource> OpenResources(const std::filesystem::path& path, std::string* error);
+
+// The same three over a file's bytes already in memory; their errors name no file.
+std::unique_ptr<ResourceSource> ParseResFile(std::span<const uint8_t> file, std::string* error);
+std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error);
+std::unique_ptr<ResourceSource> ParseResources(std::span<const uint8_t> file, std::string* error);
 
 // String `id` of the string tables (block id / 16 + 1, slot id % 16), as UTF-8;
 // nullopt when the module has no such string.

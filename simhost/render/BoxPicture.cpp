@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "simhost/formats/PngEncode.h"
 #include "simhost/formats/ResourceDecode.h"
+#include "simhost/render/SvgWriter.h"
 
 namespace simhost {
 
@@ -54,59 +56,6 @@ std::string Hex(uint32_t value) {
     std::string text = "0x";
     for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kDigits[value >> shift & 0xF]);
     return text;
-}
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
-size_t Utf8SequenceLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 0;
-    uint32_t code = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    const bool notACharacter = code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF;
-    return overlong || surrogate || notACharacter ? 0 : length;
-}
-
-// Text as XML character data or attribute value. The texts come from the
-// module, so anything XML cannot carry (control characters, bytes that are
-// no UTF-8) is shown as U+FFFD rather than making the picture unreadable.
-std::string Xml(std::string_view text) {
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        const size_t length = Utf8SequenceLength(text.substr(at));
-        if (length == 0 || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-            out += "\xEF\xBF\xBD";
-            ++at;
-            continue;
-        }
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.append(text.substr(at, length));
-        }
-        at += length;
-    }
-    return out;
 }
 
 int RoundedMulDiv(int value, int numerator, int denominator) {
@@ -204,110 +153,132 @@ public:
         const int captionHeight = captioned ? kBoxCaption : 0;
         const int width = client.width + 2 * kBoxBorder;
         const int height = client.height + captionHeight + 2 * kBoxBorder;
-        std::string items;
-        for (const BoxItem& item : box_.items) items += Item(item);
-
-        std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-        svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-               std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-               std::to_string(width) + " " + std::to_string(height) + "\" font-family=\"" + kFontFamily +
-               "\" font-size=\"" + std::to_string(kFontPixels) + "\">\n";
-        svg += "  <title>" + Xml(box_.title) + "</title>\n";
-        svg += "  <desc>" + Xml(box_.name) + ", template " + std::to_string(box_.templateId) + ", closed with " +
-               std::to_string(box_.result) + "</desc>\n";
-        svg += "  <rect class=\"frame\" x=\"0.5\" y=\"0.5\" width=\"" + std::to_string(width - 1) + "\" height=\"" +
-               std::to_string(height - 1) + "\" fill=\"" + kFaceColor + "\" stroke=\"" + kDarkColor + "\"/>\n";
-        if (captioned) svg += CaptionBar(width);
-        svg += "  <g id=\"client\" transform=\"translate(" + std::to_string(kBoxBorder) + " " +
-               std::to_string(kBoxBorder + captionHeight) + ")\">\n" + items + "  </g>\n";
-        svg += "</svg>\n";
-        return svg;
+        SvgWriter out(SvgElement("svg")
+                          .Set("xmlns", "http://www.w3.org/2000/svg")
+                          .Set("xmlns:xlink", "http://www.w3.org/1999/xlink")
+                          .Set("width", width)
+                          .Set("height", height)
+                          .Set("viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height))
+                          .Set("font-family", kFontFamily)
+                          .Set("font-size", kFontPixels));
+        out.Add(SvgElement("title"), box_.title);
+        out.Add(SvgElement("desc"), box_.name + ", template " + std::to_string(box_.templateId) + ", closed with " +
+                                        std::to_string(box_.result));
+        out.Add(SvgElement("rect")
+                    .Set("class", "frame")
+                    .Set("x", 0.5)
+                    .Set("y", 0.5)
+                    .Set("width", width - 1)
+                    .Set("height", height - 1)
+                    .Set("fill", kFaceColor)
+                    .Set("stroke", kDarkColor));
+        if (captioned) CaptionBar(width, out);
+        out.Open(SvgElement("g").Set("id", "client").Set(
+            "transform", "translate(" + SvgNumber(kBoxBorder) + " " + SvgNumber(kBoxBorder + captionHeight) + ")"));
+        for (const BoxItem& item : box_.items) Item(item, out);
+        return out.Finish();
     }
 
 private:
-    std::string CaptionBar(int width) const {
+    void CaptionBar(int width, SvgWriter& out) const {
         const int inner = width - 2 * kBoxBorder;
-        std::string bar = "  <g class=\"caption\">\n";
-        bar += "    <rect x=\"" + std::to_string(kBoxBorder) + "\" y=\"" + std::to_string(kBoxBorder) + "\" width=\"" +
-               std::to_string(inner) + "\" height=\"" + std::to_string(kBoxCaption) + "\" fill=\"" + kCaptionColor +
-               "\"/>\n";
-        bar += "    <text x=\"" + std::to_string(kBoxBorder + 3) + "\" y=\"" + std::to_string(kBoxBorder + 13) +
-               "\" fill=\"#ffffff\" font-weight=\"bold\" xml:space=\"preserve\">" + Xml(box_.title) + "</text>\n";
+        out.Open(SvgElement("g").Set("class", "caption"));
+        out.Add(SvgElement("rect")
+                    .Set("x", kBoxBorder)
+                    .Set("y", kBoxBorder)
+                    .Set("width", inner)
+                    .Set("height", kBoxCaption)
+                    .Set("fill", kCaptionColor));
+        out.Add(SvgElement("text")
+                    .Set("x", kBoxBorder + 3)
+                    .Set("y", kBoxBorder + 13)
+                    .Set("fill", "#ffffff")
+                    .Set("font-weight", "bold")
+                    .Set("xml:space", "preserve"),
+                box_.title);
         if ((box_.style & kSystemMenu) != 0) {
             // The close button at the caption's right end.
             const int x = kBoxBorder + inner - 18;
             const int y = kBoxBorder + 2;
-            bar += "    <rect class=\"close\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-                   "\" width=\"16\" height=\"14\" fill=\"" + kFaceColor + "\" stroke=\"" + kDarkColor + "\"/>\n";
-            bar += "    <path d=\"M" + std::to_string(x + 5) + " " + std::to_string(y + 4) + " l6 6 m0 -6 l-6 6\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n";
+            out.Add(SvgElement("rect")
+                        .Set("class", "close")
+                        .Set("x", x)
+                        .Set("y", y)
+                        .Set("width", 16)
+                        .Set("height", 14)
+                        .Set("fill", kFaceColor)
+                        .Set("stroke", kDarkColor));
+            out.Add(SvgElement("path")
+                        .Set("d", "M" + SvgNumber(x + 5) + " " + SvgNumber(y + 4) + " l6 6 m0 -6 l-6 6")
+                        .Set("stroke", "#000000")
+                        .Set("stroke-width", 1.5));
         }
-        return bar + "  </g>\n";
+        out.Close();
     }
 
-    std::string Item(const BoxItem& item) const {
-        if ((item.style & kVisible) == 0) return {};
+    void Item(const BoxItem& item, SvgWriter& out) const {
+        if ((item.style & kVisible) == 0) return;
         const PixelRect r = DialogUnitsToPixels(units_, item.x, item.y, item.cx, item.cy);
-        std::string body;
+        SvgWriter body = out.Part();
         if (item.className == "button" && ((item.style & kButtonKindMask) == kPushButton ||
                                            (item.style & kButtonKindMask) == kDefaultPushButton)) {
-            body = PushButton(item, r);
+            PushButton(item, r, body);
         } else if (item.className == "static") {
-            body = Static(item, r);
+            Static(item, r, body);
         }
-        const bool drawn = !body.empty();
-        if (!drawn) body = Unsupported(item, r);
-        return "    <g class=\"item\" data-id=\"" + std::to_string(item.id) + "\" data-class=\"" + Xml(item.className) +
-               "\" data-style=\"" + Hex(item.style) + "\"" + (drawn ? "" : " data-drawn=\"outline\"") + ">\n" + body +
-               "    </g>\n";
+        const bool drawn = !body.Empty();
+        if (!drawn) Unsupported(item, r, body);
+        SvgElement group("g");
+        group.Set("class", "item").Set("data-id", item.id).Set("data-class", item.className).Set("data-style", Hex(item.style));
+        if (!drawn) group.Set("data-drawn", "outline");
+        out.Open(group);
+        out.Append(body);
+        out.Close();
     }
 
-    static std::string Rect(const PixelRect& r, const std::string& attributes) {
-        return "<rect x=\"" + std::to_string(r.x) + "\" y=\"" + std::to_string(r.y) + "\" width=\"" +
-               std::to_string(r.width) + "\" height=\"" + std::to_string(r.height) + "\"" + attributes + "/>";
+    static SvgElement Rect(const PixelRect& r) {
+        SvgElement rect("rect");
+        rect.Set("x", r.x).Set("y", r.y).Set("width", r.width).Set("height", r.height);
+        return rect;
     }
 
-    static std::string Outline(const PixelRect& r, const std::string& color, const std::string& fill = "none") {
+    static void Outline(const PixelRect& r, const char* color, SvgWriter& out, const char* fill = "none") {
         // The stroke on the pixel centres inside the rectangle.
-        const double x = r.x + 0.5, y = r.y + 0.5;
-        return "      <rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + std::to_string(std::max(r.width - 1, 0)) +
-               "\" height=\"" + std::to_string(std::max(r.height - 1, 0)) + "\" fill=\"" + fill + "\" stroke=\"" + color +
-               "\"/>\n";
-    }
-
-    static std::string Number(double value) {
-        std::string text = std::to_string(value);
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') text.pop_back();
-        return text;
+        out.Add(SvgElement("rect")
+                    .Set("x", r.x + 0.5)
+                    .Set("y", r.y + 0.5)
+                    .Set("width", std::max(r.width - 1, 0))
+                    .Set("height", std::max(r.height - 1, 0))
+                    .Set("fill", fill)
+                    .Set("stroke", color));
     }
 
     // Lines of text in the item's rectangle, aligned "start", "middle" or "end".
     // The screen cuts what passes the rectangle: a line whose baseline falls
     // below it is left out, and a line too long for it is cut.
-    static std::string TextLines(const std::vector<std::string>& lines, const PixelRect& r, int top,
-                                 const std::string& anchor) {
-        const int x = anchor == "middle" ? r.x + r.width / 2 : anchor == "end" ? r.x + r.width : r.x;
-        std::string text;
+    static void TextLines(const std::vector<std::string>& lines, const PixelRect& r, int top, const char* anchor,
+                          SvgWriter& out) {
+        const std::string_view a = anchor;
+        const int x = a == "middle" ? r.x + r.width / 2 : a == "end" ? r.x + r.width : r.x;
         for (size_t i = 0; i < lines.size(); ++i) {
             const int baseline = top + static_cast<int>(i) * kLineHeight + kAscent;
             if (baseline > r.y + r.height) break;
             const std::string shown = FitWidth(lines[i], r.width);
             if (shown.empty()) continue;
-            text += "      <text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(baseline) + "\" text-anchor=\"" +
-                    anchor + "\" xml:space=\"preserve\">" + Xml(shown) + "</text>\n";
+            out.Add(SvgElement("text").Set("x", x).Set("y", baseline).Set("text-anchor", anchor).Set("xml:space", "preserve"),
+                    shown);
         }
-        return text;
     }
 
-    std::string PushButton(const BoxItem& item, const PixelRect& r) const {
-        std::string out = Outline(r, (item.style & kButtonKindMask) == kDefaultPushButton ? "#000000" : kDarkColor, kFaceColor);
+    static void PushButton(const BoxItem& item, const PixelRect& r, SvgWriter& out) {
+        Outline(r, (item.style & kButtonKindMask) == kDefaultPushButton ? "#000000" : kDarkColor, out, kFaceColor);
         const PixelRect inner{r.x + 1, r.y + 1, r.width - 2, r.height - 2};
-        out += Outline(inner, kShadowColor);
+        Outline(inner, kShadowColor, out);
         const int top = r.y + (r.height - kLineHeight) / 2;
-        return out + TextLines({WithoutPrefixes(item.text)}, r, top, "middle");
+        TextLines({WithoutPrefixes(item.text)}, r, top, "middle", out);
     }
 
-    std::string Static(const BoxItem& item, const PixelRect& r) const {
+    void Static(const BoxItem& item, const PixelRect& r, SvgWriter& out) const {
         const uint32_t kind = item.style & kStaticKindMask;
         switch (kind) {
             case kLeft:
@@ -318,50 +289,59 @@ private:
                 const std::string text = (item.style & kNoPrefix) != 0 ? item.text : WithoutPrefixes(item.text);
                 const bool wrap = kind == kLeft || kind == kCentered || kind == kRight;
                 const char* anchor = kind == kCentered ? "middle" : kind == kRight ? "end" : "start";
-                return TextLines(LayOutLines(text, r.width, wrap), r, r.y, anchor);
+                TextLines(LayOutLines(text, r.width, wrap), r, r.y, anchor, out);
+                return;
             }
-            case kBlackRect: return "      " + Rect(r, " fill=\"#000000\"") + "\n";
-            case kGrayRect: return "      " + Rect(r, std::string(" fill=\"") + kShadowColor + "\"") + "\n";
-            case kWhiteRect: return "      " + Rect(r, " fill=\"#ffffff\"") + "\n";
-            case kBlackFrame: return Outline(r, "#000000");
-            case kGrayFrame: return Outline(r, kShadowColor);
-            case kWhiteFrame: return Outline(r, "#ffffff");
-            case kBitmap: return Bitmap(item, r);
-            default: return {};
+            case kBlackRect: return out.Add(Rect(r).Set("fill", "#000000"));
+            case kGrayRect: return out.Add(Rect(r).Set("fill", kShadowColor));
+            case kWhiteRect: return out.Add(Rect(r).Set("fill", "#ffffff"));
+            case kBlackFrame: return Outline(r, "#000000", out);
+            case kGrayFrame: return Outline(r, kShadowColor, out);
+            case kWhiteFrame: return Outline(r, "#ffffff", out);
+            case kBitmap: return Bitmap(item, r, out);
+            default: return;
         }
     }
 
     // A static bitmap shows the bitmap its text names ("#16502") at its own
     // size: at the item's corner, or centred in it.
-    std::string Bitmap(const BoxItem& item, const PixelRect& r) const {
-        const std::string missing = "      <!-- no bitmap \"" + Xml(item.text) + "\" -->\n";
-        if (resources_ == nullptr || item.text.size() < 2 || item.text[0] != '#') return missing;
-        const std::string digits = item.text.substr(1);
-        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return missing;
-        const long id = std::stol(digits);
-        if (id > 0xFFFF) return missing;
-        std::string error;
-        const auto bitmap = LoadBitmap(*resources_, static_cast<uint16_t>(id), &error);
-        if (!bitmap) return missing;
-        const std::vector<uint8_t> png = EncodePngRgb(bitmap->width, bitmap->height, bitmap->rgb);
-        if (png.empty()) return missing;
+    void Bitmap(const BoxItem& item, const PixelRect& r, SvgWriter& out) const {
+        const auto bitmap = NamedBitmap(item.text);
+        const std::vector<uint8_t> png =
+            bitmap ? EncodePngRgb(bitmap->width, bitmap->height, bitmap->rgb) : std::vector<uint8_t>();
+        if (png.empty()) return out.Comment("no bitmap \"" + item.text + "\"");
         int x = r.x, y = r.y;
         if ((item.style & kCenterImage) != 0) {
             x += (r.width - bitmap->width) / 2;
             y += (r.height - bitmap->height) / 2;
         }
         const std::string uri = "data:image/png;base64," + Base64(png);
-        return "      <image x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-               std::to_string(bitmap->width) + "\" height=\"" + std::to_string(bitmap->height) +
-               "\" preserveAspectRatio=\"none\" href=\"" + uri + "\" xlink:href=\"" + uri + "\"/>\n";
+        out.Add(SvgElement("image")
+                    .Set("x", x)
+                    .Set("y", y)
+                    .Set("width", bitmap->width)
+                    .Set("height", bitmap->height)
+                    .Set("preserveAspectRatio", "none")
+                    .Set("href", uri)
+                    .Set("xlink:href", uri));
+    }
+
+    std::optional<BitmapImage> NamedBitmap(const std::string& name) const {
+        if (resources_ == nullptr || name.size() < 2 || name[0] != '#') return std::nullopt;
+        const std::string digits = name.substr(1);
+        if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const long id = std::stol(digits);
+        if (id > 0xFFFF) return std::nullopt;
+        std::string error;
+        return LoadBitmap(*resources_, static_cast<uint16_t>(id), &error);
     }
 
     // An item this picture does not draw: its outline, dashed, and its text.
-    static std::string Unsupported(const BoxItem& item, const PixelRect& r) {
-        return "      " + Rect(r, std::string(" fill=\"none\" stroke=\"") + kShadowColor + "\" stroke-dasharray=\"2 2\"") +
-               "\n      <text x=\"" + std::to_string(r.x + 2) + "\" y=\"" + std::to_string(r.y + kAscent) +
-               "\" fill=\"" + kShadowColor + "\" xml:space=\"preserve\">" + Xml(item.text) + "</text>\n";
+    static void Unsupported(const BoxItem& item, const PixelRect& r, SvgWriter& out) {
+        out.Add(Rect(r).Set("fill", "none").Set("stroke", kShadowColor).Set("stroke-dasharray", "2 2"));
+        out.Add(SvgElement("text").Set("x", r.x + 2).Set("y", r.y + kAscent).Set("fill", kShadowColor).Set("xml:space", "preserve"),
+                item.text);
     }
 
     const ClosedBox& box_;

@@ -7,34 +7,16 @@
 #include <numbers>
 #include <system_error>
 
+#include "simhost/render/SvgWriter.h"
+
 namespace simhost {
 
 namespace {
 
-std::string Number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string PathData(const Art& art, float height) {
     std::string d;
     const auto& s = art.segments;
-    auto xy = [height](Point p) { return Number(p.x) + " " + Number(height - p.y); };
+    auto xy = [height](Point p) { return SvgNumber(p.x) + " " + SvgNumber(height - p.y); };
     for (size_t i = 0; i < s.size(); ++i) {
         if (i == 0) {
             d += "M" + xy(s[0].point);
@@ -58,34 +40,31 @@ std::string SimplePathData(const Art& art, float height) {
     if (!straight) return PathData(art, height);
     std::string d;
     for (size_t i = 0; i < s.size(); ++i) {
-        d += (i == 0 ? "M" : " L") + Number(s[i].point.x) + " " + Number(height - s[i].point.y);
+        d += (i == 0 ? "M" : " L") + SvgNumber(s[i].point.x) + " " + SvgNumber(height - s[i].point.y);
     }
     if (art.closed && s.size() > 1) d += " Z";
     return d;
 }
 
-std::string StyleAttributes(const PathStyle& style) {
-    std::string a = " fill=\"" + (style.fillPaint != 0 ? ColorText(style.fillColor) : std::string("none")) + "\"";
-    if (style.strokePaint != 0) {
-        a += " stroke=\"" + ColorText(style.strokeColor) + "\" stroke-width=\"" + Number(style.strokeWidth) + "\"";
-        a += std::string(" stroke-linecap=\"") + (style.lineCap == 1 ? "round" : style.lineCap == 2 ? "square" : "butt") + "\"";
-        a += std::string(" stroke-linejoin=\"") + (style.lineJoin == 1 ? "round" : style.lineJoin == 2 ? "bevel" : "miter") + "\"";
-    } else {
-        a += " stroke=\"none\"";
+void SetStyle(SvgElement& path, const PathStyle& style) {
+    path.Set("fill", style.fillPaint != 0 ? ColorText(style.fillColor) : "none");
+    if (style.strokePaint == 0) {
+        path.Set("stroke", "none");
+        return;
     }
-    return a;
+    path.Set("stroke", ColorText(style.strokeColor)).Set("stroke-width", style.strokeWidth);
+    path.Set("stroke-linecap", style.lineCap == 1 ? "round" : style.lineCap == 2 ? "square" : "butt");
+    path.Set("stroke-linejoin", style.lineJoin == 1 ? "round" : style.lineJoin == 2 ? "bevel" : "miter");
 }
 
 // Guide lines of the isometric lattice: verticals and the 30° and 150° families.
-std::string IsometricGrid(const Picture& p) {
+void IsometricGrid(const Picture& p, SvgWriter& out) {
     const double s = p.gridSpacing;
     const double tan30 = std::tan(std::numbers::pi / 6.0);
     const double dx = s * std::cos(std::numbers::pi / 6.0);
     const double w = p.width, h = p.height;
-    std::string lines;
     auto line = [&](double x1, double y1, double x2, double y2) {
-        lines += "    <line x1=\"" + Number(x1) + "\" y1=\"" + Number(h - y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" +
-                 Number(h - y2) + "\"/>\n";
+        out.Add(SvgElement("line").Set("x1", x1).Set("y1", h - y1).Set("x2", x2).Set("y2", h - y2));
     };
     const double ox = p.gridOrigin.x, oy = p.gridOrigin.y;
     for (double x = ox - std::floor(ox / dx) * dx; x <= w; x += dx) line(x, 0, x, h);
@@ -96,7 +75,6 @@ std::string IsometricGrid(const Picture& p) {
         const double low = -span - s, high = h + span + s;
         for (double c = c0 - std::ceil((c0 - low) / s) * s; c <= high; c += s) line(0, c, w, c + sign * w * tan30);
     }
-    return lines;
 }
 
 }  // namespace
@@ -108,37 +86,59 @@ std::string ColorText(const RgbColor& color) {
     return buffer;
 }
 
+// One art's element (none for hidden art or an empty path), `height` the picture's.
+static void AddArt(SvgWriter& out, const Art& art, float height) {
+    if ((art.attributes & kArtAttributeHidden) != 0) return;
+    if (art.type == kArtTypeText) {
+        const RgbColor& color = art.style.fillPaint != 0 ? art.style.fillColor : art.style.strokeColor;
+        out.Add(SvgElement("text")
+                    .Set("x", art.text.origin.x)
+                    .Set("y", height - art.text.origin.y)
+                    .Set("font-family", "Helvetica, Arial, sans-serif")
+                    .Set("font-size", art.text.size)
+                    .Set("fill", ColorText(color)),
+                art.text.text);
+        return;
+    }
+    if (art.segments.empty()) return;
+    SvgElement path("path");
+    if (art.madeByPlugin) path.Set("class", "trax-line");
+    path.Set("d", SimplePathData(art, height));
+    SetStyle(path, art.style);
+    out.Add(path);
+}
+
+std::string ArtElement(const Art& art, float height) {
+    SvgWriter out = SvgWriter::Fragment();
+    AddArt(out, art, height);
+    std::string element = out.Finish();
+    if (!element.empty()) element.pop_back();  // the line's end
+    return element;
+}
+
 std::string RenderSvg(const Document& document, const Picture& picture) {
     const float h = picture.height;
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(picture.width) + "\" height=\"" + Number(h) +
-           "\" viewBox=\"0 0 " + Number(picture.width) + " " + Number(h) + "\">\n";
-    if (!picture.title.empty()) svg += "  <title>" + Escape(picture.title) + "</title>\n";
-    svg += "  <rect width=\"100%\" height=\"100%\" fill=\"" + Escape(picture.background) + "\"/>\n";
+    SvgWriter out(SvgElement("svg")
+                      .Set("xmlns", "http://www.w3.org/2000/svg")
+                      .Set("width", picture.width)
+                      .Set("height", h)
+                      .Set("viewBox", "0 0 " + SvgNumber(picture.width) + " " + SvgNumber(h)));
+    if (!picture.title.empty()) out.Add(SvgElement("title"), picture.title);
+    out.Add(SvgElement("rect").Set("width", "100%").Set("height", "100%").Set("fill", picture.background));
     if (picture.gridSpacing > 0.0f) {
-        svg += "  <g id=\"guides\" stroke=\"#e6ebf0\" stroke-width=\"0.5\">\n" + IsometricGrid(picture) + "  </g>\n";
+        out.Open(SvgElement("g").Set("id", "guides").Set("stroke", "#e6ebf0").Set("stroke-width", 0.5));
+        IsometricGrid(picture, out);
+        out.Close();
     }
     for (const Layer& layer : document.Layers()) {
         if (!layer.visible) continue;
-        svg += "  <g id=\"" + Escape(layer.name) + "\">\n";
+        out.Open(SvgElement("g").Set("id", layer.name));
         for (int32_t id : layer.arts) {
-            const Art& art = *document.FindArt(id);
-            if ((art.attributes & kAttributeHidden) != 0) continue;
-            if (art.type == kArtTypeText) {
-                const RgbColor& color = art.style.fillPaint != 0 ? art.style.fillColor : art.style.strokeColor;
-                svg += "    <text x=\"" + Number(art.text.origin.x) + "\" y=\"" + Number(h - art.text.origin.y) +
-                       "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" + Number(art.text.size) +
-                       "\" fill=\"" + ColorText(color) + "\">" + Escape(art.text.text) + "</text>\n";
-                continue;
-            }
-            if (art.segments.empty()) continue;
-            svg += std::string("    <path") + (art.madeByPlugin ? " class=\"trax-line\"" : "") + " d=\"" +
-                   SimplePathData(art, h) + "\"" + StyleAttributes(art.style) + "/>\n";
+            AddArt(out, *document.FindArt(id), h);
         }
-        svg += "  </g>\n";
+        out.Close();
     }
-    svg += "</svg>\n";
-    return svg;
+    return out.Finish();
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error) {

@@ -21,6 +21,10 @@ struct Picture {
 // The document as SVG: visible layers, visible art, in paint order.
 std::string RenderSvg(const Document& document, const Picture& picture);
 
+// The element of one art in a picture `height` units high, as RenderSvg
+// writes it; empty for art it leaves out (hidden, or a path with no points).
+std::string ArtElement(const Art& art, float height);
+
 // "#rrggbb" of a colour with channels from 0 to 1.
 std::string ColorText(const RgbColor& color);
 

@@ -34,7 +34,7 @@ bool Send(SessionStep* step, Change change) {
 bool NoArguments(const SessionLine& line) { return line.Arguments() == 0; }
 
 int32_t Attributes(bool locked, bool hidden) {
-    return (locked ? kAttributeLocked : 0) | (hidden ? kAttributeHidden : 0);
+    return (locked ? kArtAttributeLocked : 0) | (hidden ? kArtAttributeHidden : 0);
 }
 
 // --- The picture and the document ---
@@ -90,6 +90,16 @@ bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
     return Do(step, [name](Player& player) {
         Document& document = player.host.document();
         document.SetCurrentLayer(document.FindLayer(name));
+    });
+}
+
+bool ParseLockLayer(SessionLine& line, SessionStep* step) {
+    if (line.Arguments() != 2 || !(line.Is(2, "on") || line.Is(2, "off"))) return false;
+    const std::string name = line[1];
+    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    return Do(step, [name, locked = line.Is(2, "on")](Player& player) {
+        Document& document = player.host.document();
+        document.LayerAt(document.FindLayer(name)).editable = !locked;
     });
 }
 
@@ -260,6 +270,12 @@ bool ParseUndo(SessionLine& line, SessionStep* step) {
            });
 }
 
+bool ParseRedo(SessionLine& line, SessionStep* step) {
+    return NoArguments(line) && Do(step, [](Player& player) {
+               if (!player.host.document().RedoStep()) player.out << player.where << ": nothing to redo\n";
+           });
+}
+
 bool ParseAbout(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Send(step, [](Player& player) { player.Report(kSelectorAbout, player.host.About()); });
 }
@@ -337,6 +353,8 @@ constexpr SessionCommand kCommands[] = {
      ParseGrid},
     {"layer", "layer NAME [hidden] [locked]", "adds a layer on top and makes it current", ParseLayer},
     {"current-layer", "current-layer NAME", "new art goes to this layer", ParseCurrentLayer},
+    {"lock-layer", "lock-layer NAME on|off", "locks or unlocks a layer: no art can be made on a locked layer",
+     ParseLockLayer},
     {"style", "style [fill C|none] [stroke C|none] [width W]",
      "the current path style (new art and the tool's lines take it)", ParseStyle},
     {"path", "path [closed] [locked] [hidden] P P ...",
@@ -356,6 +374,7 @@ constexpr SessionCommand kCommands[] = {
     {"tool", "tool NAME | tool default",
      "tool messages go to tool NAME (e.g. \"Pen\") or to the module's own", ParseTool},
     {"undo", "undo", "the user's undo: takes back the last press (or other step)", ParseUndo},
+    {"redo", "redo", "the user's redo: makes again the last step undone (until a new step)", ParseRedo},
     {"about", "about", "sends \"SP Interface\"/\"About\" (the About box opens and is drawn)", ParseAbout},
     {"string", "string LIST INDEX \"TEXT\"",
      "entry INDEX of string list LIST reads TEXT instead of the module's string; \"\" makes it a missing entry, "

@@ -28,6 +28,10 @@ public:
     size_t alertsPrinted = 0;
     size_t boxesPrinted = 0;
 
+    // "Startup" before the first message (into a first layer, if there is none).
+    void Start();
+    // Plays one step, then prints what the host saw. False with *error ("FILE:LINE: reason").
+    bool Step(const SessionStep& step, std::string* error);
     // Prints a message's failure (nothing for kNoError).
     void Report(const char* what, ErrorCode result);
     // Prints what the host saw since the last step: calls, alerts, boxes.

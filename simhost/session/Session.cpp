@@ -54,6 +54,24 @@ void Player::Flush() {
     }
 }
 
+void Player::Start() {
+    if (started) return;
+    started = true;
+    if (host.document().Layers().empty()) host.document().AddLayer("Layer 1");
+    Report(kSelectorStartup, host.Startup());
+    Flush();
+}
+
+bool Player::Step(const SessionStep& step, std::string* error) {
+    where = step.where;
+    if (step.message) Start();
+    std::string reason;
+    const bool ok = step.run(*this, &reason);
+    Flush();
+    if (!ok) *error = step.where + ": " + reason;
+    return ok;
+}
+
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     if (host.PluginTool() == nullptr && !targetSet) {
         out << where << ": \"" << selector << "\" not sent: the module added no tool\n";
@@ -76,6 +94,30 @@ ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     return result;
 }
 
+bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
+                      std::optional<SessionStep>* step, std::string* error) {
+    auto fail = [&](const std::string& reason) {
+        *error = where + ": " + reason;
+        return false;
+    };
+    std::vector<std::string> words;
+    std::string reason;
+    if (!SessionLine::Split(line, &words, &reason)) return fail(reason);
+    step->reset();
+    if (words.empty()) return true;
+    const SessionCommand* command = FindCommand(words[0]);
+    if (command == nullptr) return fail("unknown command \"" + words[0] + "\"");
+    SessionLine parsed(std::move(words), layers);
+    SessionStep parsedStep;
+    parsedStep.where = where;
+    if (!command->parse(parsed, &parsedStep)) {
+        const std::string& why = parsed.reason();
+        return fail("usage: " + std::string(command->usage) + (why.empty() ? "" : " (" + why + ")"));
+    }
+    *step = std::move(parsedStep);
+    return true;
+}
+
 std::optional<Session> Session::Parse(std::string_view text, const std::string& fileName, std::string* error) {
     Session session;
     std::set<std::string> layers;
@@ -86,25 +128,9 @@ std::optional<Session> Session::Parse(std::string_view text, const std::string& 
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++lineNumber;
-        const std::string where = fileName + ":" + std::to_string(lineNumber);
-        auto fail = [&](const std::string& reason) {
-            *error = where + ": " + reason;
-            return std::nullopt;
-        };
-        std::vector<std::string> words;
-        std::string reason;
-        if (!SessionLine::Split(line, &words, &reason)) return fail(reason);
-        if (words.empty()) continue;
-        const SessionCommand* command = FindCommand(words[0]);
-        if (command == nullptr) return fail("unknown command \"" + words[0] + "\"");
-        SessionLine parsed(std::move(words), layers);
-        SessionStep step;
-        step.where = where;
-        if (!command->parse(parsed, &step)) {
-            const std::string& why = parsed.reason();
-            return fail("usage: " + std::string(command->usage) + (why.empty() ? "" : " (" + why + ")"));
-        }
-        session.steps_.push_back(std::move(step));
+        std::optional<SessionStep> step;
+        if (!ParseSessionLine(line, fileName + ":" + std::to_string(lineNumber), layers, &step, error)) return std::nullopt;
+        if (step) session.steps_.push_back(std::move(*step));
     }
     return session;
 }
@@ -112,26 +138,11 @@ std::optional<Session> Session::Parse(std::string_view text, const std::string& 
 bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
                    std::string* error) const {
     Player player(host, picture, out, options);
-    auto start = [&] {
-        if (player.started) return;
-        player.started = true;
-        if (host.document().Layers().empty()) host.document().AddLayer("Layer 1");
-        player.Report(kSelectorStartup, host.Startup());
-        player.Flush();
-    };
     for (const SessionStep& step : steps_) {
-        player.where = step.where;
-        if (step.message) start();
-        std::string reason;
-        const bool ok = step.run(player, &reason);
-        player.Flush();
-        if (!ok) {
-            *error = step.where + ": " + reason;
-            return false;
-        }
+        if (!player.Step(step, error)) return false;
     }
     player.where = "end";
-    start();
+    player.Start();
     player.Report(kSelectorShutdown, host.Shutdown());
     player.Flush();
     result->linesDrawn = static_cast<int>(DrawnLines(host.document()).size());

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <span>
 #include <string>
@@ -64,6 +65,12 @@ public:
 private:
     std::vector<SessionStep> steps_;
 };
+
+// Parses one line of a session; `layers` are the names defined above it, and
+// a "layer" line adds to them. *step is empty for a blank or comment line.
+// False with *error ("WHERE: reason") for a bad line.
+bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
+                      std::optional<SessionStep>* step, std::string* error);
 
 // The lines the tool drew, in paint order, one "line x1 y1 x2 y2 ..." each, floats exact (%.9g).
 std::vector<std::string> DrawnLines(const Document& document);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace simhost {
 
@@ -9,14 +11,47 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+#if !defined(__cpp_lib_to_chars)
+// [-]digits[.digits][e[+-]digits], with a digit before or after the point.
+bool IsDecimal(std::string_view word) {
+    size_t at = word.starts_with('-') ? 1 : 0;
+    auto digits = [&] {
+        const size_t from = at;
+        while (at < word.size() && word[at] >= '0' && word[at] <= '9') ++at;
+        return at - from;
+    };
+    size_t mantissa = digits();
+    if (at < word.size() && word[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
+        ++at;
+        if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
+        if (digits() == 0) return false;
+    }
+    return at == word.size();
+}
+#endif
+
 bool ParseFloat(std::string_view word, float* value) {
     if (word.empty()) return false;
     const char* begin = word.data();
     if (*begin == '+') ++begin;
     const char* end = word.data() + word.size();
     float parsed = 0.0f;
+#if defined(__cpp_lib_to_chars)
     const auto [rest, failure] = std::from_chars(begin, end, parsed);
     if (failure != std::errc() || rest != end || !std::isfinite(parsed)) return false;
+#else
+    // A library whose from_chars reads no floats (emscripten's): strtof reads
+    // the same decimal form once the word is seen to be one (strtof alone
+    // would also take spaces, hexadecimal and a second sign).
+    if (!IsDecimal(std::string_view(begin, static_cast<size_t>(end - begin)))) return false;
+    parsed = std::strtof(std::string(begin, end).c_str(), nullptr);
+    if (!std::isfinite(parsed)) return false;
+#endif
     *value = parsed;
     return true;
 }

@@ -140,7 +140,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
-        trax_linked::ResetPluginState();
+        simhost::ResetLinkedPlugin();
     }
 
     // A fresh host with the linked plug-in and a document holding one path.

@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
-        trax_linked::ResetPluginState();
+        simhost::ResetLinkedPlugin();
     }
 
     std::unique_ptr<simhost::Host> host;

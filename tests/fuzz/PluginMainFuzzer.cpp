@@ -106,7 +106,7 @@ public:
     }
     ~Run() {
         host_.reset();
-        trax_linked::ResetPluginState();
+        simhost::ResetLinkedPlugin();
     }
 
     void Play() {
@@ -157,7 +157,10 @@ private:
         if (!message) return;
         // After every outermost call: the table given back, at most one alert and one box.
         if (suiteAcquireDepth != 0) Broken("nesting count left at", std::to_string(suiteAcquireDepth));
-        if (!releaseFaults_ && !trax_linked::HeldSlots().empty()) Broken("slots left filled:", trax_linked::HeldSlots());
+        // A table given back whole with no refusal armed ends what an earlier refusal left.
+        const std::string held = trax_linked::HeldSlots();
+        if (!releaseFaultArmed_ && held.empty()) slotsMayStayFilled_ = false;
+        if (!slotsMayStayFilled_ && !held.empty()) Broken("slots left filled:", held);
         const size_t alerts = host_->Alerts().size() - alertsBefore;
         const int boxes = host_->ErrorsReported() - reportsBefore - static_cast<int>(alerts);
         if (alerts > 1 || boxes > 1) Broken("reported more than once");
@@ -181,9 +184,9 @@ private:
             case 3:
                 host_->FailRelease(suiteTable[in_.ConsumeIntegralInRange<int>(0, kSuiteTableRows - 1)].name, AnyCode(in_),
                                    in_.ConsumeIntegralInRange<int>(0, 4));
-                releaseFaults_ = true;
+                releaseFaultArmed_ = slotsMayStayFilled_ = true;
                 break;
-            case 4: host_->ClearFaults(); releaseFaults_ = false; break;
+            case 4: host_->ClearFaults(); releaseFaultArmed_ = false; break;
             case 5:
                 if (in_.ConsumeBool()) {
                     host_->SetPreference("constrain/angle", AnyAngle(in_));
@@ -206,7 +209,10 @@ private:
 
     FuzzedDataProvider& in_;
     std::unique_ptr<Host> host_;
-    bool releaseFaults_ = false;  // a refused release leaves slots filled until the next call
+    // A refused release leaves slots filled until a later call gives the table
+    // back whole; a call from "SP Access" acquires nothing, so it may come first.
+    bool releaseFaultArmed_ = false;
+    bool slotsMayStayFilled_ = false;
 };
 
 }  // namespace

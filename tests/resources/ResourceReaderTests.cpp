@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "simhost/formats/Inflate.h"
 #include "simhost/formats/PeFile.h"
 #include "simhost/formats/ResourceDecode.h"
@@ -53,7 +55,8 @@ TEST(ZlibDecompress, DecodesStoredFixedAndDynamicBlocks) {
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         std::string error;
-        const auto out = simhost::ZlibDecompress(kCases[i].stream, 1 << 20, &error);
+        // A limit the output meets exactly is no overflow.
+        const auto out = simhost::ZlibDecompress(kCases[i].stream, kCases[i].expected.size(), &error);
         ASSERT_TRUE(out) << "case " << i << " (" << kCases[i].name << "): " << error;
         EXPECT_EQ(*out, kCases[i].expected) << "case " << i << " (" << kCases[i].name << ")";
     }
@@ -83,6 +86,8 @@ TEST(ZlibDecompress, RejectsDamagedStreams) {
         // A fixed block whose first code is a match with nothing before it.
         {"distance before the start", {0x78, 0x01, 0x03, 0x02, 0, 0, 0, 0, 0, 0}, 1 << 20},
         {"output over the limit", kDynamicStream, 100},
+        {"output one byte over the limit", kStoredStream, 16},
+        {"empty", {}, 1 << 20},
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         std::string error;
@@ -288,8 +293,10 @@ protected:
     void TearDown() override { std::filesystem::remove(Path()); }
 
     static std::filesystem::path Path() {
+        // The process id keeps apart runs of the same test from other build trees.
         return std::filesystem::path(::testing::TempDir()) /
-               (std::string("trax_pe_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dll");
+               ("trax_pe_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dll");
     }
     static std::filesystem::path Write(const std::vector<uint8_t>& bytes) {
         std::ofstream(Path(), std::ios::binary | std::ios::trunc)
@@ -335,6 +342,21 @@ TEST_F(PeFileTest, DamagedHeadersAndTreesGiveErrors) {
         {"data past the file", [](TinyPe& pe) { pe.U32(TinyPe::kDataEntry + 4, 0x7FFFFFFF); }},
         {"data RVA unmapped", [](TinyPe& pe) { pe.U32(TinyPe::kDataEntry, 0x50000); }},
         {"cut inside the tree", [](TinyPe& pe) { pe.bytes.resize(TinyPe::kTree + 0x40); }},
+        // The tree at the end of its section's raw data (none), where a second
+        // section's raw offset and distance into it pass 4 GB together.
+        {"tree where its section's raw data ends",
+         [](TinyPe& pe) {
+             const size_t first = TinyPe::kOptional + 224, second = first + 40;
+             pe.U16(TinyPe::kSectionCount, 2);
+             pe.U32(first + 8, 0x100);  // virtual size, address, raw size, raw offset
+             pe.U32(first + 12, 0xFFFFFD00);
+             pe.U32(first + 16, 0);
+             pe.U32(second + 8, 0);
+             pe.U32(second + 12, 0);
+             pe.U32(second + 16, 0xFFFFFFFF);
+             pe.U32(second + 20, 0x300);
+             pe.U32(TinyPe::kResourceDirectory, 0xFFFFFD00);
+         }},
     };
     for (size_t i = 0; i < std::size(kCases); ++i) {
         TinyPe pe;
@@ -360,6 +382,81 @@ TEST_F(PeFileTest, EveryTruncationFailsOrReadsEverything) {
         }
         EXPECT_EQ(source->Entries().size(), 2u) << "length " << length;
         EXPECT_GE(length, TinyPe::kTree + 0x75) << "length " << length << " read data the file does not hold";
+    }
+}
+
+// ------------------------------------------------------------- .res files
+
+// One entry of a .res file: numbered type, named name ("AB"), language 1033
+// and `data`, with the header size given or (0) the true one.
+std::vector<uint8_t> ResEntry(uint16_t type, std::vector<uint8_t> data, uint32_t headerSize = 0) {
+    std::vector<uint8_t> out;
+    const auto put16 = [&out](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put32(static_cast<uint32_t>(data.size()));
+    put32(headerSize != 0 ? headerSize : 8 + 4 + 6 + 2 + 16);
+    put16(0xFFFF), put16(type);
+    put16('A'), put16('B'), put16(0);
+    put16(0);  // to a multiple of 4
+    put32(0), put16(0x30), put16(1033), put32(0), put32(0);
+    out.insert(out.end(), data.begin(), data.end());
+    while (out.size() % 4 != 0) out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST(ResFile, ReadsEntriesAndRefusesDamagedHeaders) {
+    std::string error;
+    const auto good = simhost::ParseResFile(Joined({ResEntry(0, {}), ResEntry(10, Bytes("hello")), ResEntry(6, {})}), &error);
+    ASSERT_NE(good, nullptr) << error;
+    ASSERT_EQ(good->Entries().size(), 2u) << "the empty type-0 entry only marks the format";
+    EXPECT_EQ(good->Entries()[0].name, simhost::ResourceName::Text("AB"));
+    EXPECT_EQ(good->Entries()[0].language, 1033);
+    EXPECT_EQ(good->Entries()[0].data, Bytes("hello"));
+    EXPECT_TRUE(good->Entries()[1].data.empty());
+
+    std::vector<uint8_t> dataPastTheEnd = ResEntry(10, Bytes("hello"));
+    dataPastTheEnd[0] = 0x40;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } kCases[] = {
+        {"header smaller than its names", ResEntry(10, Bytes("hello"), 32)},
+        {"header past the end", ResEntry(10, {}, 0x7FFFFFF0)},
+        {"data past the end", dataPastTheEnd},
+        {"cut in the second header", Joined({ResEntry(10, {}), {1, 0, 0, 0, 32}})},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        error.clear();
+        EXPECT_EQ(simhost::ParseResFile(kCases[i].file, &error), nullptr) << "case " << i << " (" << kCases[i].name << ")";
+        EXPECT_FALSE(error.empty()) << "case " << i << " (" << kCases[i].name << ")";
+    }
+}
+
+// Every prefix of the module's .res either fails or reads whole entries, the
+// same as the whole file's first ones.
+TEST(ResFile, EveryTruncationFailsOrReadsWholeEntries) {
+    std::string error;
+    const auto bytes = simhost::ReadFileBytes(TRAX_NATIVE_RES, &error);
+    ASSERT_TRUE(bytes) << error;
+    const auto whole = simhost::ParseResFile(*bytes, &error);
+    ASSERT_NE(whole, nullptr) << error;
+    for (size_t length = 0; length < bytes->size(); ++length) {
+        error.clear();
+        const auto cut = simhost::ParseResFile(std::span<const uint8_t>(*bytes).first(length), &error);
+        if (cut == nullptr) {
+            EXPECT_FALSE(error.empty()) << "length " << length;
+            continue;
+        }
+        ASSERT_LT(cut->Entries().size(), whole->Entries().size()) << "length " << length;
+        for (size_t i = 0; i < cut->Entries().size(); ++i) {
+            EXPECT_EQ(cut->Entries()[i].data, whole->Entries()[i].data) << "length " << length << ", entry " << i;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// Pictures of the boxes: the PNG and base64 writers, dialog units to pixels,
-// the printed form, the SVG picture, and what the simhost program writes.
+// The pictures: the SVG writer, the PNG and base64 writers, dialog units to
+// pixels, the printed form of a box, the SVG pictures of the document and the
+// boxes, and what the simhost program writes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include "HostFixture.h"
 #include "XmlCheck.h"
 #include "simhost/render/BoxPicture.h"
+#include "simhost/render/Svg.h"
+#include "simhost/render/SvgWriter.h"
 #include "simhost/formats/PngEncode.h"
 #include "simhost/formats/ResourceDecode.h"
 
@@ -20,7 +23,7 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
         const char* document;
         bool wellFormed;
     } cases[] = {
-        {"<?xml version=\"1.0\"?>\n<a x=\"1\" y='2'><!-- c --><b/>t &amp; &#65; <c>u</c></a>\n", true},
+        {"<?xml version=\"1.0\"?>\n<a xmlns:n=\"urn:n\" x=\"1\" n:y='2'><!-- c --><b/>t &amp; &#65; <c>u</c></a>\n", true},
         {"<a><b></a></b>", false},            // tags cross
         {"<a x=1/>", false},                  // unquoted attribute
         {"<a x=\"1\" x=\"2\"/>", false},      // attribute twice
@@ -30,6 +33,8 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
         {"<a x=\"<\"/>", false},              // '<' in a value
         {"<a></a><b/>", false},               // two roots
         {"<a>", false},                       // not closed
+        {"<a><!-- a -- b --></a>", false},    // "--" in a comment
+        {"<a x:y=\"1\"/>", false},            // a prefix never declared
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string error;
@@ -38,8 +43,54 @@ TEST(XmlCheck, AcceptsWellFormedDocumentsAndRefusesBrokenOnes) {
     std::string error;
     const auto root = ParseXml(cases[0].document, &error);
     ASSERT_TRUE(root) << error;
-    EXPECT_EQ(root->attributes.at("y"), "2");
+    EXPECT_EQ(root->attributes.at("n:y"), "2");
+    EXPECT_EQ(root->text, "t & A ");
     EXPECT_EQ(FindElements(*root, "c").at(0)->text, "u");
+}
+
+TEST(SvgWriter, NumbersKeepWholeValuesWholeAndCommentsStayComments) {
+    const struct {
+        double value;
+        const char* text;
+    } numbers[] = {{3, "3"}, {-12, "-12"}, {0.5, "0.5"}, {123.456789, "123.457"}, {2500000, "2500000"}, {1e20, "1e+20"}};
+    for (size_t i = 0; i < std::size(numbers); ++i) EXPECT_EQ(simhost::SvgNumber(numbers[i].value), numbers[i].text) << "case " << i;
+
+    simhost::SvgWriter out(simhost::SvgElement("svg").Set("a", "x\"y"));
+    out.Comment("no bitmap \"#1--2\" -");
+    out.Open(simhost::SvgElement("g"));
+    out.Add(simhost::SvgElement("text").Set("x", 1.5), "a < b");
+    const std::string svg = out.Finish();
+    std::string error;
+    const auto root = ParseXml(svg, &error);
+    ASSERT_TRUE(root) << error << "\n" << svg;
+    EXPECT_EQ(root->attributes.at("a"), "x\"y");
+    EXPECT_EQ(FindElements(*root, "text").at(0)->text, "a < b");
+    EXPECT_NE(svg.find("\n  <g>\n    <text x=\"1.5\">"), std::string::npos) << "two spaces a level:\n" << svg;
+}
+
+TEST(SvgPicture, TextsFromSessionsCannotBreakTheDocumentPicture) {
+    simhost::Document document;
+    document.AddLayer("Layer <1> & \x01");
+    simhost::TextArt text;
+    text.origin = {10, 20};
+    text.text = "fish & chips \x02 \xff\xfe \"quoted\"";
+    document.AddText(text, PathStyle{}, 0);
+    simhost::Picture picture;
+    picture.title = "T\x7f\x1b";
+    const std::string svg = simhost::RenderSvg(document, picture);
+    std::string error;
+    const auto root = ParseXml(svg, &error);
+    ASSERT_TRUE(root) << error << "\n" << svg;
+    EXPECT_EQ(FindElements(*root, "title").at(0)->text, std::string("T\x7f") + kReplacement);
+    const auto texts = FindElements(*root, "text");
+    ASSERT_EQ(texts.size(), 1u) << svg;
+    EXPECT_EQ(texts[0]->text, std::string("fish & chips ") + kReplacement + " " + kReplacement + kReplacement + " \"quoted\"");
+    bool layerFound = false;
+    for (const XmlElement* g : FindElements(*root, "g")) {
+        const auto id = g->attributes.find("id");
+        layerFound = layerFound || (id != g->attributes.end() && id->second == std::string("Layer <1> & ") + kReplacement);
+    }
+    EXPECT_TRUE(layerFound) << svg;
 }
 
 std::vector<uint8_t> Base64Decode(const std::string& text) {
@@ -65,7 +116,7 @@ TEST(PngEncode, ImagesComeBackPixelForPixelThroughTheDecoder) {
     const struct {
         int width;
         int height;
-    } sizes[] = {{1, 1}, {3, 2}, {90, 39}, {150, 160}};  // the last needs two stored blocks
+    } sizes[] = {{1, 1}, {3, 2}, {90, 39}, {150, 160}};  // the last outgrows one step of the decoder
     for (size_t i = 0; i < std::size(sizes); ++i) {
         std::vector<uint8_t> rgb(static_cast<size_t>(sizes[i].width * sizes[i].height * 3));
         uint32_t state = 12345u + static_cast<uint32_t>(i);
@@ -89,6 +140,44 @@ TEST(PngEncode, ImagesComeBackPixelForPixelThroughTheDecoder) {
     const std::vector<uint8_t> short_(5);
     EXPECT_TRUE(simhost::EncodePngRgb(2, 1, short_).empty()) << "pixels that do not fill the size";
     EXPECT_TRUE(simhost::EncodePngRgb(0, 1, {}).empty());
+}
+
+// The box pictures embed the PNG, so its bytes must not follow the compression
+// library's choices: the image data is a zlib stream with header 78 01 of
+// stored blocks, 65535 bytes each but the last, the last alone marked final.
+TEST(PngEncode, ImageDataIsStoredBlocksOfFixedSize) {
+    const struct {
+        int width;
+        int height;
+        size_t blocks;
+    } sizes[] = {{1, 1, 1}, {90, 39, 1}, {150, 160, 2}, {300, 160, 3}};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const std::vector<uint8_t> rgb(static_cast<size_t>(sizes[i].width * sizes[i].height * 3), 0x5A);
+        const std::vector<uint8_t> png = simhost::EncodePngRgb(sizes[i].width, sizes[i].height, rgb);
+        std::string error;
+        const auto chunks = simhost::ReadPngChunks(png, &error);
+        ASSERT_TRUE(chunks) << "case " << i << ": " << error;
+        ASSERT_EQ(chunks->at(1).type, "IDAT") << "case " << i;
+        const std::span<const uint8_t> data(png.data() + chunks->at(1).offset, chunks->at(1).length);
+        size_t left = (static_cast<size_t>(sizes[i].width) * 3 + 1) * static_cast<size_t>(sizes[i].height);
+        ASSERT_GE(data.size(), 2u) << "case " << i;
+        EXPECT_EQ(data[0], 0x78) << "case " << i;
+        EXPECT_EQ(data[1], 0x01) << "case " << i;
+        size_t at = 2;
+        size_t blocks = 0;
+        while (left > 0 && at + 5 <= data.size()) {
+            const size_t length = std::min<size_t>(left, 65535);
+            left -= length;
+            EXPECT_EQ(data[at], left == 0 ? 1 : 0) << "case " << i << ", block " << blocks;
+            EXPECT_EQ(data[at + 1] | data[at + 2] << 8, static_cast<int>(length)) << "case " << i << ", block " << blocks;
+            EXPECT_EQ((data[at + 3] | data[at + 4] << 8) ^ 0xFFFF, static_cast<int>(length))
+                << "case " << i << ", block " << blocks;
+            at += 5 + length;
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, sizes[i].blocks) << "case " << i;
+        EXPECT_EQ(at + 4, data.size()) << "case " << i << ": only the checksum follows the blocks";
+    }
 }
 
 TEST(PngEncode, Base64MatchesTheStandardVectors) {

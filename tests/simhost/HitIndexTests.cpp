@@ -45,8 +45,8 @@ HitRecord TopmostOnItsOwn(const Document& d, Point p) {
 }
 
 // Random art on three layers, changed the ways the host changes art: made at
-// every paint order, given segments, taken back by the tool's undo, undone by
-// the user, and art whose coordinates are not finite.
+// every paint order, given segments, taken back by the tool's undo, undone and
+// redone by the user, and art whose coordinates are not finite.
 TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
     std::mt19937 random(20240607);
     auto coordinate = [&] { return std::uniform_real_distribution<float>(0.0f, 200.0f)(random); };
@@ -98,6 +98,7 @@ TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
         if (chance(40)) d.RevertTransaction();
         d.CommitTransaction();
         if (chance(15)) d.UndoStep();
+        if (chance(10)) d.RedoStep();
         // Ids of art that an undo removed stay in the list: CreateArt refuses them.
 
         for (int probe = 0; probe < 60; ++probe) {

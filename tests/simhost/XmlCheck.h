@@ -1,6 +1,6 @@
-// A small XML reader for the tests: it checks that a document is well-formed
-// (tags nest and match, attributes are quoted and unique, entities are known,
-// text is UTF-8 without control characters) and gives its element tree.
+// Reading the pictures back in the tests, through libxml2: a document must be
+// well-formed XML with well-formed namespaces, and comes back as an element
+// tree to look into.
 #pragma once
 
 #include <map>
@@ -11,13 +11,13 @@
 namespace simhost_test {
 
 struct XmlElement {
-    std::string name;
-    std::map<std::string, std::string> attributes;  // entities resolved
+    std::string name;                               // without its namespace prefix
+    std::map<std::string, std::string> attributes;  // by qualified name ("xlink:href"), entities resolved
     std::vector<XmlElement> children;
     std::string text;  // the character data directly inside, entities resolved
 };
 
-// The root element, or nullopt with *error ("offset N: reason").
+// The root element, or nullopt with *error ("line N: reason").
 std::optional<XmlElement> ParseXml(const std::string& document, std::string* error);
 
 // Every element named `name` below and including `root`, in document order.

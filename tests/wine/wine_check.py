@@ -1,24 +1,29 @@
 #!/usr/bin/env python3
-"""The Windows build of the substitute host and module, run under Wine.
+"""The Windows builds of the substitute host and module, run under Wine.
 
   wine_check.py prefix   --prefix DIR
-  wine_check.py sessions --prefix DIR --native SIMHOST --windows SIMHOST.EXE --out DIR SESSIONS_DIR
-  wine_check.py screens  --prefix DIR --windows SIMHOST.EXE --out DIR --about SESSION --error SESSION
+  wine_check.py sessions --prefix DIR --bits 32|64 --native SIMHOST --windows SIMHOST.EXE
+                         --module TraxTool.aip --out DIR SESSIONS_DIR...
+  wine_check.py screens  --prefix DIR --bits 32|64 --windows SIMHOST.EXE --module TraxTool.aip
+                         --out DIR --work DIR --about SESSION --error SESSION
 
 `prefix` makes the throwaway Wine prefix the other commands share (wineboot,
-once; a prefix made by the same Wine is reused). `sessions` plays each
-session through the native simhost and through simhost.exe under Wine and
+once; a prefix made by the same Wine is reused). It serves both loaders:
+32-bit programs run under /usr/lib/wine/wine, 64-bit ones under
+/usr/lib/wine/wine64. `sessions` plays each session through the native
+simhost and through simhost.exe with the given module under Wine and
 requires the same report: cursor ids per move, drawn lines to the last bit,
 box texts. `screens` shows the real About and error boxes on an Xvfb screen
 and checks each screenshot for a box on the ground.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when something outside the project
-is missing: Wine, a working wineboot, an X server, ImageMagick, or the
-Windows build that `make module` makes.
+is missing: Wine, a kernel that runs its 32-bit loader, a working wineboot,
+an X server, ImageMagick, or the Windows build that `make module` makes.
 """
 
 import argparse
 import difflib
+import errno
 import os
 import select
 import shutil
@@ -31,9 +36,16 @@ import zlib
 from pathlib import Path
 
 SKIP = 77
-WINE = Path("/usr/lib/wine/wine64")
+# The loader for each kind of Windows program, and the Debian package that has it.
+WINE = {32: Path("/usr/lib/wine/wine"), 64: Path("/usr/lib/wine/wine64")}
+WINE_PACKAGE = {32: "wine32:i386", 64: "wine64"}
+# One wineserver serves the prefix's 32-bit and 64-bit programs alike.
 WINESERVER = Path("/usr/lib/wine/wineserver64")
 READY = ".trax-prefix"  # inside the prefix: the Wine version that made it, and how
+# Wine's font of window glyphs (Debian package fonts-wine). This Wine does not
+# look in the folder it is installed to, so the prefix gets a copy; without it
+# a caption's close button shows the letter that stands for the glyph.
+GLYPH_FONT = Path("/usr/share/wine/fonts/marlett.ttf")
 # Windows on an X display when there is one, else in memory (Wine's null
 # driver), so that real boxes open without an X server too.
 GRAPHICS = "x11,null"
@@ -54,6 +66,11 @@ def wine_env(prefix, display=None):
     env["WINEDEBUG"] = "-all"
     # No runtime installers on the first start: they would wait for a click.
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    # Where the kernel runs no 32-bit code and qemu-i386 runs the 32-bit
+    # loader (scripts/ensure-win32), a 2 GiB address space, as 32-bit Windows
+    # gives a program, spares Wine's start-up a scan of 4 GiB of pages (a
+    # minute per program). Elsewhere nothing reads it.
+    env["QEMU_RESERVED_VA"] = "0x81000000"
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     if display is not None:
@@ -96,12 +113,22 @@ def run_wine(command, env, cwd=None, timeout=180):
     return finish_wine(start_wine(command, env, cwd), timeout)
 
 
-def wine_version():
-    if not WINE.exists():
-        raise Skip(f"{WINE} is missing (Debian package wine64; `make test` installs it)")
-    run = subprocess.run([str(WINE), "--version"], capture_output=True, text=True, timeout=60)
+def wine_version(bits):
+    """The version the loader for `bits`-bit programs reports, or Skip with
+    the reason it cannot run."""
+    loader = WINE[bits]
+    if not loader.exists():
+        raise Skip(f"{loader} is missing (Debian package {WINE_PACKAGE[bits]}; `make test` installs it)")
+    try:
+        run = subprocess.run([str(loader), "--version"], env=wine_env("/nonexistent"), capture_output=True,
+                             text=True, timeout=60)
+    except OSError as error:
+        if error.errno == errno.ENOEXEC:
+            raise Skip(f"this kernel does not run {bits}-bit programs such as {loader} ({error.strerror}); "
+                       "scripts/ensure-win32, run as root by `make test`, has qemu-i386 run them")
+        raise Skip(f"{loader} cannot start: {error}")
     if run.returncode != 0:
-        raise Skip(f"{WINE} --version failed: {run.stderr.strip()}")
+        raise Skip(f"{loader} --version failed: {run.stderr.strip()}")
     return run.stdout.strip()
 
 
@@ -128,11 +155,19 @@ def fresh_wineserver(prefix, display=None):
 
 
 def prefix_stamp():
-    return f"{wine_version()}; graphics {GRAPHICS}"
+    """What made the prefix: the 64-bit Wine, and the 32-bit one when it runs
+    (wineboot then fills the prefix's 32-bit half too)."""
+    try:
+        loader32 = wine_version(32)
+    except Skip:
+        loader32 = "none"
+    return f"{wine_version(64)}; 32-bit {loader32}; graphics {GRAPHICS}"
 
 
-def check_prefix(prefix):
-    """The prefix that `prefix` made, or Skip with the reason it is not there."""
+def check_prefix(prefix, bits):
+    """The prefix that `prefix` made, ready for `bits`-bit programs, or Skip
+    with the reason it is not."""
+    wine_version(bits)
     marker = Path(prefix) / READY
     if not marker.exists():
         raise Skip(f"no Wine prefix at {prefix}: the wine_prefix test made none (see its output)")
@@ -140,11 +175,21 @@ def check_prefix(prefix):
         raise Skip(f"the Wine prefix at {prefix} was made by another Wine; the wine_prefix test renews it")
 
 
+def add_glyph_font(prefix):
+    if not GLYPH_FONT.exists():
+        print(f"note: {GLYPH_FONT} is missing (Debian package fonts-wine): window glyphs show as letters")
+        return
+    fonts = Path(prefix) / "drive_c" / "windows" / "Fonts"
+    fonts.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(GLYPH_FONT, fonts / GLYPH_FONT.name)
+
+
 def make_prefix(args):
     stamp = prefix_stamp()
     prefix = Path(args.prefix)
     marker = prefix / READY
     if marker.exists() and marker.read_text().strip() == stamp:
+        add_glyph_font(prefix)
         print(f"reusing the Wine prefix {prefix} ({stamp})")
         return 0
     if prefix.exists():
@@ -152,17 +197,18 @@ def make_prefix(args):
     prefix.parent.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
     try:
-        run = run_wine([str(WINE), "wineboot", "--init"], wine_env(prefix), timeout=args.timeout)
+        run = run_wine([str(WINE[64]), "wineboot", "--init"], wine_env(prefix), timeout=args.timeout)
         wait_for_wineserver(prefix, timeout=args.timeout)
         if run.returncode != 0 or not (prefix / "system.reg").exists():
             raise Skip(f"wineboot failed (status {run.returncode}): {run.stderr.strip()[-2000:]}")
-        graphics = run_wine([str(WINE), "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d",
+        graphics = run_wine([str(WINE[64]), "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d",
                              GRAPHICS, "/f"], wine_env(prefix), timeout=args.timeout)
         wait_for_wineserver(prefix, timeout=args.timeout)
     except subprocess.TimeoutExpired:
         raise Skip(f"wineboot did not finish within {args.timeout} s")
     if graphics.returncode != 0:
         raise Skip(f"the prefix's display drivers could not be set: {graphics.stderr.strip()[-2000:]}")
+    add_glyph_font(prefix)
     marker.write_text(stamp + "\n")
     print(f"made the Wine prefix {prefix} ({stamp}) in {time.monotonic() - started:.1f} s")
     return 0
@@ -177,59 +223,77 @@ def report_lines(text):
     return [line.rstrip("\r") for line in text.splitlines()]
 
 
+def play_pair(native, windows, module, bits, prefix, session, out):
+    """Plays `session` through the native simhost and through `windows` with
+    `module` under the `bits`-bit Wine; writes both reports into `out`.
+    Returns the native report's lines and what went wrong, or None."""
+    name = session.stem
+    # Both runs start in the session's folder and name it alike, so the
+    # report's FILE:LINE places agree.
+    run = subprocess.run([native, "--machine", "--svg", str((out / f"{name}.native.svg").resolve()), session.name],
+                         cwd=session.parent, capture_output=True, text=True, timeout=120)
+    started = time.monotonic()
+    try:
+        wine = run_wine([str(WINE[bits]), windows, "--module", windows_path(module), "--machine",
+                         "--svg", windows_path(out / f"{name}.wine.svg"), session.name],
+                        wine_env(prefix), cwd=session.parent)
+    except subprocess.TimeoutExpired:
+        return [], f"{session}: simhost.exe did not finish within 180 s under Wine"
+    print(f"{session}: native status {run.returncode}, {bits}-bit Wine status {wine.returncode} "
+          f"({time.monotonic() - started:.1f} s)")
+    if run.returncode != 0:
+        return [], f"{session}: the native simhost failed ({run.returncode}): {run.stderr.strip()}"
+    if wine.returncode != 0:
+        return [], f"{session}: simhost.exe failed under Wine ({wine.returncode}): {wine.stderr.strip()[-2000:]}"
+    expected = report_lines(run.stdout)
+    got = report_lines(wine.stdout)
+    (out / f"{name}.native.txt").write_text("\n".join(expected) + "\n")
+    (out / f"{name}.wine.txt").write_text("\n".join(got) + "\n")
+    if got != expected:
+        diff = "\n".join(difflib.unified_diff(expected, got, "native", "Wine", lineterm="", n=2))
+        return expected, f"{session}: the reports differ\n{diff}"
+    if not any(line.startswith("summary ") for line in expected):
+        return expected, f"{session}: the report has no summary line"
+    return expected, None
+
+
+# What the sessions together must show, or an equal pair of reports would
+# prove little: lines drawn, each of the three cursors, both boxes.
+MUST_SHOW = (("a drawn line", "line ", ""), ("the plain cursor", "cursor ", " 16000"),
+             ("the anchor cursor", "cursor ", " 16002"), ("the segment cursor", "cursor ", " 16001"),
+             ("the About box", 'box "About Dialog"', ""), ("an error box", 'box "Error Dialog"', ""))
+
+
 def play_sessions(args):
-    check_prefix(args.prefix)
+    check_prefix(args.prefix, args.bits)
     require_file(args.windows, "the Windows substitute host")
-    require_file(Path(args.windows).with_name("TraxTool.aip"), "the 64-bit Windows module")
+    require_file(args.module, f"the {args.bits}-bit Windows module")
+    sessions = []
+    for folder in args.sessions:
+        found = sorted(Path(folder).glob("*.session"))
+        if not found:
+            fail(f"no sessions in {folder}")
+        sessions += found
+    names = [session.stem for session in sessions]
+    if len(set(names)) != len(names):
+        fail(f"two sessions of the same name would write the same files: {sorted(names)}")
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     fresh_wineserver(args.prefix)
-    seen = []  # every report line of the native runs, to check the runs showed something
+    seen = []  # every report line of the native runs
     failures = []
-    sessions = sorted(Path(args.sessions).glob("*.session"))
-    if not sessions:
-        fail(f"no sessions in {args.sessions}")
     for session in sessions:
-        name = session.stem
-        # Both runs start in the session's folder and name it alike, so the
-        # report's FILE:LINE places agree.
-        native = subprocess.run([args.native, "--machine", "--svg", str((out / f"{name}.native.svg").resolve()),
-                                 session.name], cwd=session.parent, capture_output=True, text=True, timeout=120)
-        started = time.monotonic()
-        try:
-            windows = run_wine([str(WINE), args.windows, "--machine", "--svg", windows_path(out / f"{name}.wine.svg"),
-                                session.name], wine_env(args.prefix), cwd=session.parent)
-        except subprocess.TimeoutExpired:
-            failures.append(f"{session.name}: simhost.exe did not finish within 180 s under Wine")
-            continue
-        print(f"{session.name}: native status {native.returncode}, Wine status {windows.returncode} "
-              f"({time.monotonic() - started:.1f} s)")
-        if native.returncode != 0:
-            failures.append(f"{session.name}: the native simhost failed ({native.returncode}): {native.stderr.strip()}")
-            continue
-        if windows.returncode != 0:
-            failures.append(f"{session.name}: simhost.exe failed under Wine ({windows.returncode}): "
-                            f"{windows.stderr.strip()[-2000:]}")
-            continue
-        expected = report_lines(native.stdout)
-        got = report_lines(windows.stdout)
-        (out / f"{name}.native.txt").write_text("\n".join(expected) + "\n")
-        (out / f"{name}.wine.txt").write_text("\n".join(got) + "\n")
+        expected, failure = play_pair(args.native, args.windows, args.module, args.bits, args.prefix, session, out)
         seen += expected
-        if got != expected:
-            diff = "\n".join(difflib.unified_diff(expected, got, "native", "Wine", lineterm="", n=2))
-            failures.append(f"{session.name}: the reports differ\n{diff}")
-        elif not any(line.startswith("summary ") for line in expected):
-            failures.append(f"{session.name}: the report has no summary line")
-    # An equal pair of empty reports proves nothing: the sessions must have
-    # made the tool draw, set cursors and open both boxes.
-    for what, prefix in (("a drawn line", "line "), ("a cursor", "cursor "), ("the About box", 'box "About Dialog"'),
-                         ("an error box", 'box "Error Dialog"')):
-        if not failures and not any(line.startswith(prefix) for line in seen):
-            failures.append(f"no session showed {what}: the comparison would prove nothing")
+        if failure:
+            failures.append(failure)
+    for what, start, end in MUST_SHOW:
+        if not failures and not any(line.startswith(start) and line.endswith(end) for line in seen):
+            failures.append(f"no session showed {what}: the comparison would prove less than it claims")
     if failures:
         fail("\n".join(failures))
-    print(f"{len(sessions)} sessions: the Windows module under Wine reports exactly what the native one does")
+    print(f"{len(sessions)} sessions: the {args.bits}-bit Windows module under Wine reports exactly what the native "
+          "one does")
     return 0
 
 
@@ -348,8 +412,10 @@ def shoot_box(args, xvfb, session, name):
     work = Path(args.work)
     env = wine_env(args.prefix, display=xvfb.display)
     # A desktop of its own, drawn by Wine (caption and frame included) on the X screen.
-    command = [str(WINE), "explorer", f"/desktop=TraxScreens,{SCREEN[0]}x{SCREEN[1]}",
-               windows_path(args.windows), "--hold-dialogs", str(HOLD_MS), "--machine",
+    # Wine's 64-bit explorer starts simhost.exe through the loader its kind needs.
+    command = [str(WINE[64]), "explorer", f"/desktop=TraxScreens,{SCREEN[0]}x{SCREEN[1]}",
+               windows_path(args.windows), "--module", windows_path(args.module),
+               "--hold-dialogs", str(HOLD_MS), "--machine",
                "--svg", windows_path(work / f"{name}.svg"), session.name]
     started = time.monotonic()
     started_wine = start_wine(command, env, cwd=session.parent)
@@ -394,8 +460,9 @@ def shoot_box(args, xvfb, session, name):
 
 
 def take_screens(args):
-    check_prefix(args.prefix)
+    check_prefix(args.prefix, args.bits)
     require_file(args.windows, "the Windows substitute host")
+    require_file(args.module, f"the {args.bits}-bit Windows module")
     if shutil.which("import") is None:
         raise Skip("ImageMagick's import is missing (Debian package imagemagick; `make test` installs it)")
     Path(args.out).mkdir(parents=True, exist_ok=True)
@@ -424,23 +491,27 @@ def main():
     p.add_argument("--prefix", required=True)
     p.add_argument("--timeout", type=int, default=240)
     s = sub.add_parser("sessions")
-    s.add_argument("--prefix", required=True)
-    s.add_argument("--native", required=True)
-    s.add_argument("--windows", required=True)
-    s.add_argument("--out", required=True)
-    s.add_argument("sessions", help="the folder whose *.session files are played")
     c = sub.add_parser("screens")
-    c.add_argument("--prefix", required=True)
-    c.add_argument("--windows", required=True)
+    for command in (s, c):
+        command.add_argument("--prefix", required=True)
+        command.add_argument("--bits", type=int, choices=sorted(WINE), required=True,
+                             help="which Wine loader runs simhost.exe")
+        command.add_argument("--windows", required=True, help="simhost.exe")
+        command.add_argument("--module", required=True, help="the TraxTool.aip it loads")
+    s.add_argument("--native", required=True)
+    s.add_argument("--out", required=True)
+    s.add_argument("sessions", nargs="+", help="the folders whose *.session files are played")
     c.add_argument("--out", required=True, help="where the screenshots go")
     c.add_argument("--work", required=True, help="a folder for the runs' other files")
     c.add_argument("--about", required=True)
     c.add_argument("--error", required=True)
     args = parser.parse_args()
     # Every path absolute: the runs start in other folders, and Wine wants it so.
-    for key in ("prefix", "native", "windows", "out", "work", "about", "error", "sessions"):
+    for key in ("prefix", "native", "windows", "module", "out", "work", "about", "error"):
         if getattr(args, key, None) is not None:
             setattr(args, key, str(Path(getattr(args, key)).resolve()))
+    if getattr(args, "sessions", None) is not None:
+        args.sessions = [str(Path(folder).resolve()) for folder in args.sessions]
     try:
         if args.command == "prefix":
             return make_prefix(args)

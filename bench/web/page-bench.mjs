@@ -1,0 +1,187 @@
+// The page's speed in the system's chromium (headless, through playwright-core
+// as tests/web installs it): the size of the program, its first load from a
+// local server, and a pointer move and a drag over a document of 10 000 paths,
+// from the event to the next paint and inside the WebAssembly call.
+//   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
+// Prints the rows and writes them into BENCHMARKS.md as its section "The page
+// in a browser" (replacing the one there). Measures; asserts nothing.
+import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { resolve } from 'node:path';
+import { openBrowser, servePage } from '../../tests/web/browser.mjs';
+
+const [pageDir, benchmarksPath, resultPath] = process.argv.slice(2).map((p) => resolve(p));
+if (!resultPath) {
+  console.error('usage: page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json');
+  process.exit(2);
+}
+
+const LOADS = 7;
+const MOVES = 400;
+const DRAG_STEPS = 200;
+const PATHS = 10000;
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+// 10 000 short two-point paths spread over the artboard, the same each run,
+// and a layer above them to draw in.
+function largeSession() {
+  let seed = 20240607;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const lines = ['document 1600 1000', 'layer Paths', 'style stroke #6b7b8c width 1'];
+  for (let i = 0; i < PATHS; i += 1) {
+    const x = (random() * 1560 + 20).toFixed(2);
+    const y = (random() * 960 + 20).toFixed(2);
+    const dx = (random() * 40 - 20).toFixed(2);
+    const dy = (random() * 40 - 20).toFixed(2);
+    lines.push(`path ${x},${y} ${(Number(x) + Number(dx)).toFixed(2)},${(Number(y) + Number(dy)).toFixed(2)}`);
+  }
+  lines.push('layer Drawing', 'style stroke #1d3557 width 2');
+  return lines.join('\n') + '\n';
+}
+
+// Records, for every pointer event the drawing handles, the time from the
+// event to the first task after the next frame (its paint), and from the
+// handler's start to the same point; the page records its calls' times.
+function instrument() {
+  const samples = [];
+  const channel = new MessageChannel();
+  let waiting = [];
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    for (const s of waiting) samples.push({ fromEvent: now - s.stamp, fromHandler: now - s.start, call: s.call });
+    waiting = [];
+  };
+  const drawing = document.getElementById('drawing');
+  drawing.addEventListener('pointermove', (event) => {
+    // Runs after the page's own handler, which was added first and called the program once.
+    const { timings } = window.traxPage;
+    const call = timings[timings.length - 1];
+    waiting.push({ stamp: event.timeStamp, start: handlerStart, call });
+    requestAnimationFrame(() => channel.port2.postMessage(0));
+  });
+  let handlerStart = 0;
+  window.addEventListener('pointermove', () => { handlerStart = performance.now(); }, { capture: true });
+  window.benchSamples = samples;
+}
+
+const server = await servePage(pageDir);
+const browser = await openBrowser();
+const results = {};
+try {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const cdp = await browser.context.newCDPSession(page);
+
+  // First load: an empty cache each time, to the page ready to draw.
+  const loads = [];
+  for (let i = 0; i < LOADS; i += 1) {
+    await cdp.send('Network.clearBrowserCache');
+    await page.goto('about:blank');
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+    loads.push(Number(await page.getAttribute('body', 'data-ready-at')));
+  }
+  results.loadMs = { median: percentile(loads, 50), max: Math.max(...loads), runs: loads };
+
+  // The large document.
+  const opened = await page.evaluate((text) => {
+    const started = performance.now();
+    const scene = window.traxPage.openSession(text);
+    const call = window.traxPage.timings[window.traxPage.timings.length - 1];
+    return { ms: performance.now() - started, call, arts: scene.arts.length };
+  }, largeSession());
+  results.open = opened;
+  await page.evaluate(instrument);
+
+  const box = await page.locator('#picture svg').first().boundingBox();
+  const at = (u, v) => ({ x: box.x + box.width * u, y: box.y + box.height * v });
+  const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+
+  // Moves over the whole drawing: over art and between it.
+  for (let i = 0; i < MOVES; i += 1) {
+    const p = at(0.05 + 0.9 * ((i * 37) % MOVES) / MOVES, 0.05 + 0.9 * ((i * 91) % MOVES) / MOVES);
+    await page.mouse.move(p.x, p.y);
+    await settle();
+  }
+  const moves = await page.evaluate(() => window.benchSamples.splice(0));
+
+  // A long drag: the line is drawn again at every step.
+  const start = at(0.3, 0.6);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  for (let i = 1; i <= DRAG_STEPS; i += 1) {
+    const p = at(0.3 + 0.4 * i / DRAG_STEPS, 0.6 - 0.3 * i / DRAG_STEPS);
+    await page.mouse.move(p.x, p.y);
+    await settle();
+  }
+  await page.mouse.up();
+  const drags = await page.evaluate(() => window.benchSamples.splice(0));
+
+  const summary = (samples) => ({
+    count: samples.length,
+    p95FromEvent: percentile(samples.map((s) => s.fromEvent), 95),
+    medianWait: percentile(samples.map((s) => s.fromEvent - s.fromHandler), 50),
+    p95Wait: percentile(samples.map((s) => s.fromEvent - s.fromHandler), 95),
+    p95FromHandler: percentile(samples.map((s) => s.fromHandler), 95),
+    medianFromHandler: percentile(samples.map((s) => s.fromHandler), 50),
+    p95Call: percentile(samples.map((s) => s.call).filter(Number.isFinite), 95),
+    medianCall: percentile(samples.map((s) => s.call).filter(Number.isFinite), 50),
+  });
+  results.moves = summary(moves);
+  results.drags = summary(drags);
+  results.chromium = await browser.context.browser()?.version() ?? (await page.evaluate(() => navigator.userAgent));
+} finally {
+  await browser.close();
+  server.close();
+}
+
+const wasm = readFileSync(resolve(pageDir, 'trax.wasm'));
+results.wasmBytes = wasm.length;
+results.wasmGzipBytes = gzipSync(wasm, { level: 9 }).length;
+results.scriptBytes = statSync(resolve(pageDir, 'trax.js')).size;
+writeFileSync(resultPath, JSON.stringify(results, null, 2) + '\n');
+
+const ms = (v) => `${v.toFixed(2)} ms`;
+const kb = (v) => `${(v / 1024).toFixed(0)} KiB`;
+const rows = [
+  ['WebAssembly program (trax.wasm)', kb(results.wasmBytes), `${kb(results.wasmGzipBytes)} gzipped; goal 1 MB or less; trax.js ${kb(results.scriptBytes)}`],
+  ['First load, empty cache, to ready', ms(results.loadMs.median), `median of ${LOADS}, slowest ${ms(results.loadMs.max)}; goal 1 s or less`],
+  ['Pointer move, 10 000 paths: handler to paint, p95', ms(results.moves.p95FromHandler), `median ${ms(results.moves.medianFromHandler)}; ${results.moves.count} moves; goal 8 ms`],
+  ['Pointer move, 10 000 paths: WebAssembly call, p95', ms(results.moves.p95Call), `median ${ms(results.moves.medianCall)}; goal 2 ms`],
+  ['Pointer move, 10 000 paths: event to paint, p95', ms(results.moves.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.moves.medianWait)}`],
+  ['Drag step, 10 000 paths: handler to paint, p95', ms(results.drags.p95FromHandler), `median ${ms(results.drags.medianFromHandler)}; ${results.drags.count} steps, the line drawn again at each`],
+  ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
+  ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.drags.medianWait)}`],
+  ['Opening the 10 000-path document', ms(results.open.ms), `of which the WebAssembly call ${ms(results.open.call)}`],
+];
+const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'value', 'note'][i].length));
+const line = (r) => `| ${r.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
+const table = [line(['figure', 'value', 'note']), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
+console.log(table);
+
+const HEADING = '## The page in a browser';
+const section = `${HEADING}
+
+Measured by \`make bench\` (\`bench/web/page-bench.mjs\`) in ${results.chromium}, headless, on the page
+served from \`build/web\` by python's http.server on 127.0.0.1. Written by that script; do not edit by hand.
+
+${table}
+
+- First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
+- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${PATHS.toLocaleString('en').replace(/,/g, ' ')} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
+- Raw results: \`build/bench/web.json\`.
+`;
+let text = readFileSync(benchmarksPath, 'utf8');
+const from = text.indexOf(HEADING);
+if (from >= 0) {
+  const next = text.indexOf('\n## ', from + HEADING.length);
+  text = text.slice(0, from) + (next >= 0 ? text.slice(next + 1) : '');
+}
+writeFileSync(benchmarksPath, `${text.trimEnd()}\n\n${section}`);

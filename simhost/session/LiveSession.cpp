@@ -1,0 +1,33 @@
+#include "simhost/session/LiveSession.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "simhost/session/Player.h"
+
+namespace simhost {
+
+LiveSession::LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name)
+    : player_(std::make_unique<Player>(host, picture, out, options)), name_(std::move(name)) {}
+
+LiveSession::~LiveSession() = default;
+
+bool LiveSession::Play(std::string_view text, std::string* error) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        // A bad line is neither played nor kept, so the kept text always parses.
+        std::set<std::string> layers = layers_;
+        std::optional<SessionStep> step;
+        if (!ParseSessionLine(line, name_ + ":" + std::to_string(lines_ + 1), layers, &step, error)) return false;
+        if (step && !player_->Step(*step, error)) return false;
+        layers_ = std::move(layers);
+        ++lines_;
+        text_.append(line).push_back('\n');
+    }
+    return true;
+}
+
+}  // namespace simhost

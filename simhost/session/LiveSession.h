@@ -1,0 +1,39 @@
+// A session written as it is played: lines come one at a time (from a person
+// drawing on the page), each is played at once, and the text of every line
+// played is kept, so that simhost can play the whole session again.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "simhost/session/Session.h"
+
+namespace simhost {
+
+class LiveSession {
+public:
+    // Plays on `host` into `picture`, printing to `out` as Session::Play does.
+    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name);
+    ~LiveSession();
+    LiveSession(const LiveSession&) = delete;
+    LiveSession& operator=(const LiveSession&) = delete;
+
+    // Parses and plays `text`, one or more lines, numbered on from the lines
+    // before. Stops at a bad line or one that cannot be carried out: the lines
+    // before it are played and kept, and *error is "NAME:LINE: reason".
+    bool Play(std::string_view text, std::string* error);
+    // Every line played, each ending in a newline.
+    const std::string& Text() const { return text_; }
+
+private:
+    std::unique_ptr<Player> player_;
+    std::string name_;
+    std::set<std::string> layers_;  // defined so far, as Session::Parse counts them
+    std::string text_;
+    int lines_ = 0;
+};
+
+}  // namespace simhost

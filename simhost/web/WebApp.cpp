@@ -1,0 +1,190 @@
+#include "simhost/web/WebApp.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "simhost/formats/ResourceDecode.h"
+#include "simhost/linked/LinkedPlugin.h"
+#include "simhost/render/BoxPicture.h"
+#include "simhost/web/Json.h"
+
+namespace simhost {
+
+namespace {
+
+std::string LayersJson(const Document& document) {
+    JsonArray layers;
+    for (const Layer& layer : document.Layers()) {
+        layers.Add(JsonObject().Field("name", layer.name).Field("visible", layer.visible).Field("editable", layer.editable).Text());
+    }
+    return layers.Text();
+}
+
+// An art's element and the art below it in its layer (0: none); layer -1: it left the document.
+std::string ArtJson(int32_t id, int layer, int32_t below, const std::string& element) {
+    JsonObject json;
+    json.Field("id", static_cast<double>(id));
+    if (layer < 0) return json.Field("removed", true).Text();
+    return json.Field("layer", static_cast<double>(layer))
+        .Field("below", static_cast<double>(below))
+        .Field("svg", element)
+        .Text();
+}
+
+}  // namespace
+
+std::string WebApp::Open(const std::string& session) {
+    session_.reset();
+    host_.reset();  // one host is current at a time: the old one goes first
+    host_ = std::make_unique<Host>();
+    host_->tracing = false;
+    picture_ = simhost::Picture{};
+    report_.str("");
+    boxesShown_ = 0;
+    std::string error;
+    if (!LoadLinkedPlugin(*host_, resources_, &error)) return JsonObject().Field("ok", false).Field("error", error).Text();
+    session_ = std::make_unique<LiveSession>(*host_, &picture_, report_, options_, "page.session");
+    const bool played = session_->Play(session, &error);
+    host_->document().TakeChangedArts();  // the scene below holds them all
+
+    JsonArray arts;
+    elements_.clear();
+    belowOf_.clear();
+    const Document& document = host_->document();
+    for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
+        int32_t below = 0;
+        for (const int32_t id : document.Layers()[layer].arts) {
+            const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
+            belowOf_[id] = below;
+            arts.Add(ArtJson(id, static_cast<int>(layer), below, element));
+            below = id;
+        }
+    }
+    JsonObject scene;
+    scene.Field("ok", played).Field("error", error);
+    scene.Field("width", picture_.width).Field("height", picture_.height);
+    // The picture without its art: the ground, the guides and the title.
+    scene.Field("frame", RenderSvg(Document(), picture_));
+    scene.Raw("arts", arts.Text());
+    return scene.Raw("update", Changes(played, error)).Text();
+}
+
+std::string WebApp::Play(const std::string& lines) {
+    if (!session_) return JsonObject().Field("ok", false).Field("error", "no drawing is open").Text();
+    std::string error;
+    const bool ok = session_->Play(lines, &error);
+    return Changes(ok, error);
+}
+
+std::string WebApp::Changes(bool ok, const std::string& error) {
+    const std::vector<int32_t> changed = host_->document().TakeChangedArts();
+    // Read through a const view: the writable FindArt counts as a change.
+    const Document& document = host_->document();
+    // Art whose element is new or differs, in paint order (so that the art an
+    // element follows is in place before it); art that left, first.
+    struct Place {
+        int layer;
+        size_t position;
+        int32_t id;
+        bool operator<(const Place& other) const {
+            return layer != other.layer ? layer < other.layer : position < other.position;
+        }
+    };
+    std::vector<Place> placed;
+    JsonArray arts;
+    for (const int32_t id : changed) {
+        const int layer = document.LayerOf(id);
+        if (layer < 0) {
+            belowOf_.erase(id);
+            if (elements_.erase(id) != 0) arts.Add(ArtJson(id, -1, 0, ""));
+            continue;
+        }
+        const auto& ids = document.Layers()[static_cast<size_t>(layer)].arts;
+        placed.push_back(Place{layer, static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()), id});
+    }
+    std::sort(placed.begin(), placed.end());
+    JsonObject line;
+    for (const Place& place : placed) {
+        const Art& art = *document.FindArt(place.id);
+        const auto& ids = document.Layers()[static_cast<size_t>(place.layer)].arts;
+        const int32_t below = place.position == 0 ? 0 : ids[place.position - 1];
+        std::string element = ArtElement(art, picture_.height);
+        const auto known = elements_.find(place.id);
+        // Art the module only read is no change to the picture; art that moved in the paint order is.
+        const bool same = known != elements_.end() && known->second == element && belowOf_[place.id] == below;
+        if (!same) {
+            arts.Add(ArtJson(place.id, place.layer, below, element));
+            elements_[place.id] = std::move(element);
+            belowOf_[place.id] = below;
+        }
+        if (art.madeByPlugin && art.segments.size() >= 2 && !same) {
+            line = JsonObject()
+                       .Field("x1", art.segments.front().point.x)
+                       .Field("y1", art.segments.front().point.y)
+                       .Field("x2", art.segments.back().point.x)
+                       .Field("y2", art.segments.back().point.y);
+        }
+    }
+
+    JsonArray boxes;
+    const auto& closed = host_->dialogs().Boxes();
+    for (; boxesShown_ < closed.size(); ++boxesShown_) {
+        const ClosedBox& box = closed[boxesShown_];
+        JsonArray texts;
+        for (const BoxItem& item : box.items) {
+            if (!item.text.empty()) texts.Add(JsonObject::Quote(item.text));
+        }
+        boxes.Add(JsonObject()
+                      .Field("name", box.name)
+                      .Field("title", box.title)
+                      .Field("svg", RenderBoxSvg(box, host_->Resources()))
+                      .Raw("texts", texts.Text())
+                      .Text());
+    }
+
+    const auto cursor = host_->CurrentCursorId();
+    JsonObject update;
+    update.Field("ok", ok).Field("error", error);
+    update.Raw("arts", arts.Text());
+    update.Raw("cursor", cursor ? std::to_string(*cursor) : "null");
+    update.Raw("line", line.Text() == "{}" ? "null" : line.Text());
+    update.Raw("boxes", boxes.Text());
+    update.Raw("layers", LayersJson(document));
+    update.Field("current", static_cast<double>(document.CurrentLayer()));
+    update.Field("undo", static_cast<double>(document.UndoSteps())).Field("redo", static_cast<double>(document.RedoSteps()));
+    update.Field("report", report_.str());
+    report_.str("");
+    return update.Text();
+}
+
+std::string WebApp::SessionText() const { return session_ ? session_->Text() : ""; }
+
+std::string WebApp::Picture() const { return host_ ? RenderSvg(host_->document(), picture_) : ""; }
+
+std::string WebApp::Cursor(int id) const {
+    std::string error;
+    const auto image = host_ && host_->Resources() != nullptr && id >= 0 && id <= 0xFFFF
+                           ? LoadCursorGroup(*host_->Resources(), static_cast<uint16_t>(id), &error)
+                           : std::nullopt;
+    if (!image) return JsonObject().Field("ok", false).Field("error", error).Text();
+    std::string pixels;
+    for (const CursorPixel pixel : image->pixels) {
+        switch (pixel) {
+            case CursorPixel::Transparent: pixels.push_back('.'); break;
+            case CursorPixel::Black: pixels.push_back('b'); break;
+            case CursorPixel::White: pixels.push_back('w'); break;
+            case CursorPixel::Inverted: pixels.push_back('i'); break;
+        }
+    }
+    return JsonObject()
+        .Field("ok", true)
+        .Field("width", static_cast<double>(image->width))
+        .Field("height", static_cast<double>(image->height))
+        .Field("hotX", static_cast<double>(image->hotX))
+        .Field("hotY", static_cast<double>(image->hotY))
+        .Field("pixels", pixels)
+        .Text();
+}
+
+}  // namespace simhost

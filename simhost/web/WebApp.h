@@ -1,0 +1,55 @@
+// The page's side of the host: one document with the linked plug-in, played
+// from session lines the page writes (one per pointer event, key or button),
+// and answers in JSON that the page applies to its drawing without redrawing
+// what did not change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+
+#include "simhost/host/Host.h"
+#include "simhost/render/Svg.h"
+#include "simhost/session/LiveSession.h"
+
+namespace simhost {
+
+class WebApp {
+public:
+    explicit WebApp(std::string resources) : resources_(std::move(resources)) {}
+
+    // A fresh host with the plug-in over `session` (the page's starting
+    // drawing). The scene: the picture's frame, the layers, every art's
+    // element, and what playing the session reported; {"ok":false,...} when
+    // the module or the session failed.
+    std::string Open(const std::string& session);
+    // Plays session lines; the update: the art that changed (with its place),
+    // the cursor, the line being drawn, boxes that closed and the report.
+    std::string Play(const std::string& lines);
+    // What was played, as a session file simhost plays to the same drawing.
+    std::string SessionText() const;
+    // The drawing as simhost writes it.
+    std::string Picture() const;
+    // Cursor group `id` of the module's resources: size, hot spot, and one
+    // pixel a character ('.' transparent, 'b' black, 'w' white, 'i' inverted).
+    std::string Cursor(int id) const;
+
+private:
+    // The art changed since the last answer, boxes closed since, the cursor and the line.
+    std::string Changes(bool ok, const std::string& error);
+
+    std::string resources_;
+    std::unique_ptr<Host> host_;
+    simhost::Picture picture_;
+    PlayOptions options_;
+    std::ostringstream report_;
+    std::unique_ptr<LiveSession> session_;
+    size_t boxesShown_ = 0;
+    // What the page shows of each art: its element, and the art it follows.
+    std::unordered_map<int32_t, std::string> elements_;
+    std::unordered_map<int32_t, int32_t> belowOf_;
+};
+
+}  // namespace simhost

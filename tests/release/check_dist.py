@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The release archive that `make dist` wrote, checked as a user gets it.
+
+  check_dist.py --dist DIR --version V --module TraxTool.aip --windows simhost.exe
+                --native SIMHOST --prefix WINEPREFIX --session FILE --work DIR
+
+Unpacks DIR/TraxTool-V-win32.zip and requires: exactly the files a release
+holds; SHA256SUMS right for every other file; every file what make_dist.py
+packs now (the module the very bytes of the shipped one); the module's
+version block's file and product versions V, as the archive's name and
+INSTALL.txt say; the archive packed again from its files and date byte for
+byte the same; and the unpacked module playing SESSION under 32-bit Wine
+(simhost.exe --module) with the native report.
+
+Exit status 77 (CTest's SKIP_RETURN_CODE) when the archive or the module is
+not built, or Wine cannot run the shipped pair (wine_check.py says why).
+"""
+
+import argparse
+import calendar
+import hashlib
+import struct
+import sys
+import zipfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path[:0] = [str(ROOT / "tests" / "wine"), str(ROOT / "packaging")]
+import make_dist  # noqa: E402
+import wine_check  # noqa: E402
+
+FILES = {"TraxTool.aip", "INSTALL.txt", "LICENSE", "SHA256SUMS"}
+FIXED_FILE_INFO = struct.pack("<I", 0xFEEF04BD)  # the version block's fixed part begins so
+
+
+def block_versions(image):
+    """The file and product versions of a module's version block, as "a.b.c.d"."""
+    at = image.find(FIXED_FILE_INFO)
+    if at < 0:
+        return None, None
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<4I", image, at + 8)
+    return tuple(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+                 for ms, ls in ((file_ms, file_ls), (product_ms, product_ls)))
+
+
+def check_sums(files):
+    failures = []
+    listed = {}
+    for number, line in enumerate(files["SHA256SUMS"].decode().splitlines(), 1):
+        digest, _, name = line.partition("  ")
+        if len(digest) != 64 or not name:
+            failures.append(f"SHA256SUMS line {number} is not 'DIGEST  NAME': {line!r}")
+            continue
+        listed[name] = digest
+    if set(listed) != FILES - {"SHA256SUMS"}:
+        failures.append(f"SHA256SUMS lists {sorted(listed)}, not every other file of the archive")
+    for name, digest in sorted(listed.items()):
+        if name in files and hashlib.sha256(files[name]).hexdigest() != digest:
+            failures.append(f"SHA256SUMS: {name} does not have the listed digest {digest}")
+    return failures
+
+
+def check_archive(args, archive, files):
+    failures = check_sums(files)
+    packed_now = make_dist.contents(args.version, args.module)
+    for name in sorted(FILES):
+        if files[name] != packed_now[name]:
+            failures.append(f"the archive's {name} is not what make_dist.py packs from the shipped module and the "
+                            "sources now (`make dist` packs it again)")
+    versions = block_versions(files["TraxTool.aip"])
+    if versions != (args.version, args.version):
+        failures.append(f"the module's version block says file and product version {versions}, "
+                        f"the project and the archive's name {args.version}")
+    install = files["INSTALL.txt"].decode("utf-8")
+    if f"Trax Tool {args.version} " not in install or "@VERSION@" in install:
+        failures.append(f"INSTALL.txt does not name version {args.version}")
+    with zipfile.ZipFile(archive) as opened:
+        stamps = {info.date_time for info in opened.infolist()}
+    if len(stamps) != 1:
+        failures.append(f"the entries carry different dates: {sorted(stamps)}")
+    elif make_dist.archive_bytes(files, calendar.timegm(stamps.pop() + (0, 0, 0))) != archive.read_bytes():
+        failures.append("packed again from its own files and date, the archive comes out different")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for option in ("dist", "version", "module", "windows", "native", "prefix", "session", "work"):
+        parser.add_argument(f"--{option}", required=True)
+    args = parser.parse_args()
+    archive = Path(args.dist) / make_dist.archive_name(args.version)
+    if not archive.exists():
+        print(f"SKIP: {archive} is not built (`make dist` builds it)")
+        return wine_check.SKIP
+    if not Path(args.module).exists():
+        print(f"SKIP: {args.module} is not built (`make module` builds it)")
+        return wine_check.SKIP
+    with zipfile.ZipFile(archive) as opened:
+        names = [info.filename for info in opened.infolist()]
+        if set(names) != FILES or len(names) != len(FILES):
+            wine_check.fail(f"{archive} holds {names}, not {sorted(FILES)}")
+        files = {name: opened.read(name) for name in names}
+    failures = check_archive(args, archive, files)
+    if failures:
+        wine_check.fail("\n".join(failures))
+    print(f"{archive}: {sorted(FILES)}; sums, version {args.version} and packing check out")
+
+    # The unpacked module, as a user would install it, under the 32-bit Wine.
+    work = Path(args.work).resolve()
+    unpacked = work / "unpacked"
+    unpacked.mkdir(parents=True, exist_ok=True)
+    with zipfile.ZipFile(archive) as opened:
+        opened.extractall(unpacked)
+    try:
+        wine_check.check_prefix(args.prefix, 32)
+        wine_check.require_file(args.windows, "the 32-bit Windows substitute host")
+        wine_check.fresh_wineserver(args.prefix)
+        _, failure = wine_check.play_pair(str(Path(args.native).resolve()), str(Path(args.windows).resolve()),
+                                          unpacked / "TraxTool.aip", 32, str(Path(args.prefix).resolve()),
+                                          Path(args.session).resolve(), work)
+    except wine_check.Skip as reason:
+        print(f"SKIP: {reason}")
+        return wine_check.SKIP
+    if failure:
+        wine_check.fail(failure)
+    print(f"the unpacked module plays {Path(args.session).name} under 32-bit Wine as the native one does")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

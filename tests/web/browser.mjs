@@ -1,0 +1,72 @@
+// The system's chromium, headless, driven by playwright-core; and the built
+// page served by python's http.server on a free port of 127.0.0.1. Shared by
+// the tests here and the page's benchmarks (bench/web).
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const CHROMIUM = '/usr/bin/chromium';
+// Without the background-networking flags, a closed network refuses
+// chromium's own connections many at a time.
+const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+export const SKIP = 77;
+
+async function playwright() {
+  try {
+    return await import('playwright-core');
+  } catch (error) {
+    console.error(`playwright-core is missing (run npm ci in tests/web, or make web-test-deps): ${error.message}`);
+    process.exit(1);
+  }
+}
+
+// A fresh profile each time, with `extra` flags. Exits with SKIP, saying why, when chromium cannot start.
+export async function openBrowser(extra = []) {
+  const { chromium } = await playwright();
+  if (!existsSync(CHROMIUM)) {
+    console.log(`SKIP: ${CHROMIUM} is not installed (Debian package chromium)`);
+    process.exit(SKIP);
+  }
+  const profile = mkdtempSync(join(tmpdir(), 'trax-chromium-'));
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM, headless: true, args: [...ARGS, ...extra], acceptDownloads: true, timeout: 30000,
+    });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    console.log(`SKIP: chromium cannot start: ${error.message.split('\n')[0]}`);
+    process.exit(SKIP);
+  }
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Serves `dir`; resolves to {url, close} once the server listens.
+export function servePage(dir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    const listening = (chunk) => {
+      said += chunk;
+      const port = said.match(/port (\d+)/);
+      if (!port) return;
+      server.stdout.off('data', listening);
+      server.stdout.resume();
+      server.stderr.resume();
+      resolve({ url: `http://127.0.0.1:${port[1]}/`, close: () => server.kill() });
+    };
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', listening);
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`http.server stopped (${code}): ${said}`)));
+  });
+}

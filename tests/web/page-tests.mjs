@@ -1,0 +1,404 @@
+// The page in a real browser: the system's chromium, driven by playwright-core,
+// over the page served from build/web by a local python http.server.
+//   node page-tests.mjs --page build/web --simhost build/native/simhost --screens build/screens
+// Exit 77 (a skip for ctest) when chromium cannot start; 1 when a test fails.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { parseArgs } from 'node:util';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { openBrowser, servePage } from './browser.mjs';
+
+const { values: options } = parseArgs({
+  options: {
+    page: { type: 'string', default: '../../build/web' },
+    simhost: { type: 'string', default: '../../build/native/simhost' },
+    screens: { type: 'string', default: '../../build/screens' },
+  },
+});
+const pageDir = resolve(options.page);
+if (!existsSync(join(pageDir, 'index.html')) || !existsSync(join(pageDir, 'trax.wasm'))) {
+  console.error(`${pageDir} holds no built page: run make web`);
+  process.exit(1);
+}
+
+const server = await servePage(pageDir);
+const browser = await openBrowser();  // exits 77 with the reason when chromium cannot start
+const work = mkdtempSync(join(tmpdir(), 'trax-page-tests-'));
+after(async () => {
+  await browser.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// A page with the demo open. Every request stays on the server, nothing breaks
+// the content security policy, and nothing is logged as an error.
+async function openPage(t, viewport = { width: 1200, height: 900 }) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize(viewport);
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:')) problems.push(`request outside: ${url}`);
+  });
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => console.error(`policy: ${event.violatedDirective} ${event.blockedURI}`));
+  });
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+  t.after(async () => {
+    await page.close();
+    assert.deepEqual(problems, []);
+  });
+  return page;
+}
+
+// Document units (y up) to the page's pixels.
+function toPage(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const svg = document.querySelector('#drawing svg');
+    const height = svg.viewBox.baseVal.height;
+    const point = new DOMPoint(px, height - py).matrixTransform(svg.getScreenCTM());
+    return { x: point.x, y: point.y };
+  }, [x, y]);
+}
+
+async function drag(page, from, to, steps = 8) {
+  const start = await toPage(page, from.x, from.y);
+  const end = await toPage(page, to.x, to.y);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps });
+  await page.mouse.up();
+}
+
+// The tool's lines on the page, in document units: [{x1, y1, x2, y2, angle}].
+function drawnLines(page) {
+  return page.evaluate(() => {
+    const svg = document.querySelector('#drawing svg');
+    const height = svg.viewBox.baseVal.height;
+    return [...svg.querySelectorAll('path.trax-line')].map((path) => {
+      const [x1, y1, x2, y2] = path.getAttribute('d').match(/-?[\d.e+-]+/g).map(Number);
+      const angle = Math.atan2(y1 - y2, x2 - x1) * 180 / Math.PI;
+      return { x1, y1: height - y1, x2, y2: height - y2, angle };
+    });
+  });
+}
+
+// How far `angle` lies from the nearest ray base + k * step, in degrees.
+function offRay(angle, base, step) {
+  const r = (((angle - base) % step) + step) % step;
+  return Math.min(r, step - r);
+}
+
+async function oneNewLine(page, before) {
+  const lines = await drawnLines(page);
+  assert.equal(lines.length, before.length + 1, 'one line more');
+  return lines.find((line) => !before.some((old) => JSON.stringify(old) === JSON.stringify(line)));
+}
+
+const MOD = process.platform === 'darwin' ? 'Meta' : 'Control';
+
+test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30 },    // 22.8° of the pointer
+    { from: { x: 700, y: 150 }, to: { x: 690, y: 60 }, ray: -90 },    // almost straight down
+    { from: { x: 120, y: 390 }, to: { x: 40, y: 360 }, ray: -150 },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const before = await drawnLines(page);
+    await drag(page, c.from, c.to);
+    const line = await oneNewLine(page, before);
+    assert.ok(Math.abs(line.x1 - c.from.x) < 0.01 && Math.abs(line.y1 - c.from.y) < 0.01, `case ${i}: starts at the press`);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}° is on no isometric ray`);
+    assert.ok(offRay(line.angle, c.ray, 360) < 0.01, `case ${i}: ${line.angle}° is not the ray ${c.ray}°`);
+    const status = await page.textContent('#status');
+    assert.match(status, new RegExp(`${line.angle.toFixed(1)}°`), `case ${i}: ${status}`);
+    const length = Math.hypot(line.x2 - line.x1, line.y2 - line.y1);
+    assert.match(status, new RegExp(`${length.toFixed(1)} long`), `case ${i}: ${status}`);
+  }
+  // During a drag the line under the drawing gives the angle and the length as they are.
+  const start = await toPage(page, 300, 420);
+  const end = await toPage(page, 400, 470);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(end.x, end.y, { steps: 4 });
+  assert.match(await page.textContent('#status'), /^Angle 30\.0°, length \d+\.\d; snapping to 30° \+ k·60°/);
+  await page.mouse.up();
+});
+
+test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    { key: 'Shift', constrain: '20', from: { x: 110, y: 330 }, to: { x: 140, y: 410 }, base: 20, step: 45 },
+    { key: 'Shift', constrain: '-10', from: { x: 700, y: 100 }, to: { x: 600, y: 110 }, base: -10, step: 45 },
+    { key: 'Alt', constrain: '20', from: { x: 110, y: 330 }, to: { x: 210, y: 361 }, base: null },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.fill('#constrain', c.constrain);
+    await page.locator('#constrain').dispatchEvent('change');
+    const before = await drawnLines(page);
+    await page.keyboard.down(c.key);
+    await drag(page, c.from, c.to);
+    await page.keyboard.up(c.key);
+    const line = await oneNewLine(page, before);
+    if (c.base !== null) {
+      assert.ok(offRay(line.angle, c.base, c.step) < 0.01, `case ${i}: ${line.angle}° is off ${c.base}° + k·${c.step}°`);
+      assert.ok(offRay(line.angle, 30, 60) > 1, `case ${i}: ${line.angle}° is an isometric ray`);
+    } else {
+      // The end is the pointer's last position, as the session recorded it.
+      const up = (await page.evaluate(() => window.traxPage.session())).trim().split('\n').pop();
+      const [, x, y] = up.match(/^up (\S+) (\S+) alt$/) || [];
+      assert.ok(x !== undefined, `case ${i}: the last line is ${up}`);
+      assert.ok(Math.abs(line.x2 - Number(x)) < 1e-3 && Math.abs(line.y2 - Number(y)) < 1e-3,
+        `case ${i}: ends at (${line.x2}, ${line.y2}), the pointer at (${x}, ${y})`);
+      assert.ok(offRay(line.angle, 30, 60) > 1 && offRay(line.angle, 20, 45) > 1, `case ${i}: ${line.angle}° was snapped`);
+    }
+  }
+  const session = await page.evaluate(() => window.traxPage.session());
+  assert.match(session, /^pref constrain\/angle 20$/m);
+  assert.match(session, /^drag \S+ \S+ shift$/m);
+});
+
+test('the cursor is the module\'s own image over an anchor, over a segment and in open space', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate(() => window.traxPage.openSession('document 400 300\nlayer Art\npath 100,100 300,100\n'));
+  const cases = [
+    { at: { x: 100, y: 100 }, id: 16002 },  // an anchor
+    { at: { x: 200, y: 101 }, id: 16001 },  // a segment
+    { at: { x: 200, y: 200 }, id: 16000 },  // open space
+    { at: { x: 300.5, y: 99 }, id: 16002 },
+  ];
+  const seen = new Map();
+  for (const [i, c] of cases.entries()) {
+    const p = await toPage(page, c.at.x, c.at.y);
+    await page.mouse.move(p.x, p.y);
+    const cursor = await page.evaluate(() => ({
+      id: window.traxPage.cursorId(),
+      css: getComputedStyle(document.getElementById('surface')).cursor,
+    }));
+    assert.equal(cursor.id, c.id, `case ${i}`);
+    // The first image is the one at one device pixel to the pixel; the hot spot follows the images.
+    const [, url] = cursor.css.match(/url\("?(data:image\/png;base64,[^")]+)"?\)/) || [];
+    const [, hot] = cursor.css.match(/\)\s*(\d+ \d+),\s*crosshair$/) || [];
+    assert.ok(url, `case ${i}: the cursor is ${cursor.css}`);
+    assert.equal(hot, '7 7', `case ${i}: hot spot`);
+    // The picture's pixels are the module's cursor resource, pixel for pixel.
+    const match = await page.evaluate(async ([dataUrl, id]) => {
+      const image = new Image();
+      image.src = dataUrl;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const rgba = context.getImageData(0, 0, image.width, image.height).data;
+      const cursor = window.traxPage.cursor(id);
+      if (cursor.width !== image.width || cursor.height !== image.height) return `size ${image.width}x${image.height}`;
+      let painted = 0;
+      for (let k = 0; k < cursor.pixels.length; k += 1) {
+        const expected = { '.': [0, 0, 0, 0], b: [0, 0, 0, 255], w: [255, 255, 255, 255], i: [0, 0, 0, 255] }[cursor.pixels[k]];
+        const got = [...rgba.slice(k * 4, k * 4 + 4)];
+        if (got[3] === 0 && expected[3] === 0) continue;
+        if (got.join() !== expected.join()) return `pixel ${k}: ${got} instead of ${expected}`;
+        painted += 1;
+      }
+      return painted > 0 ? 'same' : 'empty';
+    }, [url, c.id]);
+    assert.equal(match, 'same', `case ${i}`);
+    if (seen.has(c.id)) assert.equal(seen.get(c.id), url, `case ${i}: the same cursor looks the same`);
+    seen.set(c.id, url);
+  }
+  assert.equal(new Set(seen.values()).size, 3, 'three cursors that differ');
+});
+
+test('About shows the module\'s box with its texts', async (t) => {
+  const page = await openPage(t);
+  await page.click('#about');
+  await page.waitForSelector('#box[open]');
+  assert.equal(await page.textContent('#box-title'), 'About Trax Tool');
+  const texts = await page.locator('#box-picture svg text').allTextContents();
+  const all = texts.join('\n');
+  for (const expected of ['About Trax Tool', 'Trax Tool, v 10.0', '2026 The Trax developers', 'team@trax.example.org', 'Free!', 'OK']) {
+    assert.ok(all.includes(expected), `"${expected}" in ${JSON.stringify(texts)}`);
+  }
+  assert.equal(await page.locator('#box-picture svg image').count(), 1, 'the About picture');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#box:not([open])', { state: 'attached' });
+  assert.match(await page.evaluate(() => window.traxPage.session()), /^about$/m);
+});
+
+test('a host call made to fail, or a locked layer, shows the error box with the module\'s message', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    { set: () => page.selectOption('#fault', { index: 1 }), message: 'There is not enough memory to complete the operation.', code: '-108' },
+    { set: () => page.selectOption('#fault', { index: 3 }), message: 'The host was passed a value it cannot use.', code: 'mrap' },
+    { set: () => page.check('#lock-layer'), message: 'The object or its layer is locked or hidden and cannot be changed.', code: 'kcl!' },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.selectOption('#fault', { index: 0 });
+    await page.uncheck('#lock-layer');
+    await c.set();
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    await page.waitForSelector('#box[open]');
+    assert.equal(await page.textContent('#box-title'), 'Plug-in Error', `case ${i}`);
+    const texts = (await page.locator('#box-picture svg text').allTextContents()).join(' ');
+    // The picture wraps the message at its item's width.
+    assert.ok(texts.replace(/\s+/g, ' ').includes(c.message), `case ${i}: ${texts}`);
+    assert.ok(texts.includes(c.code), `case ${i}: the code ${c.code} in ${texts}`);
+    assert.ok((await page.textContent('#box-texts')).includes(c.message), `case ${i}: the texts for a screen reader`);
+    await page.click('#box-close');
+    await page.waitForSelector('#box:not([open])', { state: 'attached' });
+    assert.ok((await drawnLines(page)).length <= before.length + 1, `case ${i}`);
+  }
+  // Without the fault the tool draws again.
+  await page.uncheck('#lock-layer');
+  const before = await drawnLines(page);
+  await drag(page, { x: 110, y: 300 }, { x: 210, y: 342 });
+  assert.equal((await drawnLines(page)).length, before.length + 1);
+  assert.equal(await page.locator('#box[open]').count(), 0);
+});
+
+test('undo takes the line away and redo brings it back, from the keys and the buttons', async (t) => {
+  const page = await openPage(t);
+  const before = await drawnLines(page);
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+  const line = await oneNewLine(page, before);
+  const keys = [
+    { press: () => page.keyboard.press(`${MOD}+z`), lines: before.length, has: false },
+    { press: () => page.keyboard.press(`${MOD}+Shift+z`), lines: before.length + 1, has: true },
+    { press: () => page.click('#undo'), lines: before.length, has: false },
+    { press: () => page.click('#redo'), lines: before.length + 1, has: true },
+    { press: () => page.keyboard.press(`${MOD}+z`), lines: before.length, has: false },
+  ];
+  for (const [i, k] of keys.entries()) {
+    await k.press();
+    const lines = await drawnLines(page);
+    assert.equal(lines.length, k.lines, `step ${i}`);
+    assert.equal(lines.some((l) => JSON.stringify(l) === JSON.stringify(line)), k.has, `step ${i}`);
+  }
+  assert.equal(await page.isDisabled('#redo'), false);
+  await drag(page, { x: 110, y: 300 }, { x: 210, y: 342 });
+  assert.equal(await page.isDisabled('#redo'), true, 'a new line ends what could be redone');
+});
+
+test('the session the page saves plays in the native simhost to the drawing the page saves', async (t) => {
+  const page = await openPage(t);
+  // Lines from open space and from the cube's corner, a Shift line, an Alt
+  // line, an undo and a redo, a line taken back, and the About box.
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 }, 5);
+  await drag(page, { x: 431.059, y: 255.6 }, { x: 470, y: 330 }, 5);
+  await page.fill('#constrain', '12.5');
+  await page.locator('#constrain').dispatchEvent('change');
+  await page.keyboard.down('Shift');
+  await drag(page, { x: 60, y: 200 }, { x: 140, y: 260 }, 5);
+  await page.keyboard.up('Shift');
+  await page.keyboard.down('Alt');
+  await drag(page, { x: 650, y: 100 }, { x: 720, y: 133 }, 5);
+  await page.keyboard.up('Alt');
+  await page.keyboard.press(`${MOD}+z`);
+  await page.keyboard.press(`${MOD}+Shift+z`);
+  await drag(page, { x: 700, y: 300 }, { x: 640, y: 350 }, 3);
+  await page.keyboard.press(`${MOD}+z`);
+  await page.click('#about');
+  await page.click('#box-close');
+
+  async function saved(button) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    const path = join(work, download.suggestedFilename());
+    await download.saveAs(path);
+    return path;
+  }
+  const session = await saved('#save-session');
+  const drawing = await saved('#save-svg');
+  const text = readFileSync(session, 'utf8');
+  for (const verb of ['move', 'down', 'drag', 'up', 'undo', 'redo', 'about', 'pref']) {
+    assert.match(text, new RegExp(`^${verb}\\b`, 'm'), `the session has "${verb}"`);
+  }
+  const drawn = (await drawnLines(page)).length;
+  const replayed = join(work, 'replayed.svg');
+  const run = spawnSync(resolve(options.simhost), ['--svg', replayed, '--boxes', work, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, new RegExp(`: ${drawn} lines drawn`), run.stdout);
+  assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+});
+
+test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
+  const page = await openPage(t, { width: 900, height: 800 });
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
+  const strokes = [
+    { kind: 'touch', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
+    { kind: 'pen', from: { x: 120, y: 390 }, to: { x: 40, y: 360 } },
+  ];
+  for (const [i, stroke] of strokes.entries()) {
+    const before = await drawnLines(page);
+    const from = await toPage(page, stroke.from.x, stroke.from.y);
+    const to = await toPage(page, stroke.to.x, stroke.to.y);
+    const points = [...Array(7).keys()].map((k) => ({ x: from.x + (to.x - from.x) * k / 6, y: from.y + (to.y - from.y) * k / 6 }));
+    if (stroke.kind === 'touch') {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [points[0]] });
+      for (const p of points.slice(1)) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [p] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    } else {
+      const pen = (type, p, buttons) => cdp.send('Input.dispatchMouseEvent',
+        { type, ...p, button: 'left', buttons, clickCount: 1, pointerType: 'pen' });
+      await pen('mouseMoved', points[0], 0);
+      await pen('mousePressed', points[0], 1);
+      for (const p of points.slice(1)) await pen('mouseMoved', p, 1);
+      await pen('mouseReleased', points[6], 0);
+    }
+    const line = await oneNewLine(page, before);
+    assert.ok(Math.abs(line.x1 - stroke.from.x) < 0.05 && Math.abs(line.y1 - stroke.from.y) < 0.05,
+      `stroke ${i}: starts at (${line.x1}, ${line.y1})`);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `stroke ${i}: ${line.angle}°`);
+  }
+  // The cursor has its image at twice the size for such a screen.
+  const p = await toPage(page, 200, 200);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await page.mouse.move(p.x, p.y);
+  const cursor = await page.evaluate(() => getComputedStyle(document.getElementById('surface')).cursor);
+  assert.match(cursor, /^image-set\(url\("data:image\/png;base64,[^"]+"\) 1(x|dppx), url\("data:image\/png;base64,[^"]+"\) 2(x|dppx)\) 7 7, crosshair$/, cursor);
+});
+
+test('every control is reached with the Tab key, and the keys work the page', async (t) => {
+  const page = await openPage(t);
+  const reached = new Set();
+  for (let i = 0; i < 30; i += 1) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+  }
+  const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, select, [tabindex="0"]')]
+    .filter((e) => !e.disabled && !e.closest('dialog')).map((e) => e.id));
+  for (const id of controls) assert.ok(reached.has(id), `${id} is not reached (reached: ${[...reached]})`);
+  // About from the keyboard, and its box closed with Enter on its button.
+  await page.focus('#about');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#box[open]');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'box-close');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#box:not([open])', { state: 'attached' });
+});
+
+test('a picture of the page goes to build/screens/web.png', async (t) => {
+  const page = await openPage(t, { width: 1100, height: 820 });
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+  const p = await toPage(page, 431.059, 255.6);
+  await page.mouse.move(p.x, p.y);
+  mkdirSync(resolve(options.screens), { recursive: true });
+  const path = join(resolve(options.screens), 'web.png');
+  await page.screenshot({ path, fullPage: true });
+  const png = readFileSync(path);
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  assert.ok(png.length > 20000, `${png.length} bytes`);
+  writeFileSync(join(work, 'shown'), path);
+});
