@@ -6,6 +6,8 @@
                          --module TraxTool.aip --out DIR SESSIONS_DIR...
   wine_check.py screens  --prefix DIR --bits 32|64 --windows SIMHOST.EXE --module TraxTool.aip
                          --out DIR --work DIR --about SESSION --error SESSION
+  wine_check.py sweep    --prefix DIR --bits 32|64 --native SIMHOST --windows SIMHOST.EXE
+                         --module TraxTool.aip --out DIR SESSIONS_DIR...
 
 `prefix` makes the throwaway Wine prefix the other commands share (wineboot,
 once; a prefix made by the same Wine is reused). It serves both loaders:
@@ -14,7 +16,10 @@ once; a prefix made by the same Wine is reused). It serves both loaders:
 simhost and through simhost.exe with the given module under Wine and
 requires the same report: cursor ids per move, drawn lines to the last bit,
 box texts. `screens` shows the real About and error boxes on an Xvfb screen
-and checks each screenshot for a box on the ground.
+and checks each screenshot for a box on the ground. `sweep` runs `--sweep`
+over each session with the native simhost and with simhost.exe and the module
+under Wine: both keep the failure rule and write the same transcript, byte
+for byte.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when something outside the project
 is missing: Wine, a kernel that runs its 32-bit loader, a working wineboot,
@@ -223,6 +228,20 @@ def report_lines(text):
     return [line.rstrip("\r") for line in text.splitlines()]
 
 
+def session_files(folders):
+    """The *.session files of `folders`, which write files named by them."""
+    sessions = []
+    for folder in folders:
+        found = sorted(Path(folder).glob("*.session"))
+        if not found:
+            fail(f"no sessions in {folder}")
+        sessions += found
+    names = [session.stem for session in sessions]
+    if len(set(names)) != len(names):
+        fail(f"two sessions of the same name would write the same files: {sorted(names)}")
+    return sessions
+
+
 def play_pair(native, windows, module, bits, prefix, session, out):
     """Plays `session` through the native simhost and through `windows` with
     `module` under the `bits`-bit Wine; writes both reports into `out`.
@@ -264,22 +283,21 @@ MUST_SHOW = (("a drawn line", "line ", ""), ("the plain cursor", "cursor ", " 16
              ("the About box", 'box "About Dialog"', ""), ("an error box", 'box "Error Dialog"', ""))
 
 
-def play_sessions(args):
+def start_pairs(args):
+    """Checks what the native and Windows runs of `args` need and readies the
+    prefix; returns the sessions and the folder their outputs go to."""
     check_prefix(args.prefix, args.bits)
     require_file(args.windows, "the Windows substitute host")
     require_file(args.module, f"the {args.bits}-bit Windows module")
-    sessions = []
-    for folder in args.sessions:
-        found = sorted(Path(folder).glob("*.session"))
-        if not found:
-            fail(f"no sessions in {folder}")
-        sessions += found
-    names = [session.stem for session in sessions]
-    if len(set(names)) != len(names):
-        fail(f"two sessions of the same name would write the same files: {sorted(names)}")
+    sessions = session_files(args.sessions)
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     fresh_wineserver(args.prefix)
+    return sessions, out
+
+
+def play_sessions(args):
+    sessions, out = start_pairs(args)
     seen = []  # every report line of the native runs
     failures = []
     for session in sessions:
@@ -294,6 +312,54 @@ def play_sessions(args):
         fail("\n".join(failures))
     print(f"{len(sessions)} sessions: the {args.bits}-bit Windows module under Wine reports exactly what the native "
           "one does")
+    return 0
+
+
+# --- Fault sweeps ---
+
+SWEEP_TIMEOUT = 600  # s for one session's sweep under Wine (under qemu the About box's takes about 45 s)
+
+
+def sweep_pair(args, session, out):
+    """Sweeps `session` with the native simhost and with simhost.exe and the
+    module under Wine; writes both transcripts into `out`. Returns what went
+    wrong, or None."""
+    name = session.stem
+    run = subprocess.run([args.native, "--sweep", session.name], cwd=session.parent, capture_output=True,
+                         timeout=SWEEP_TIMEOUT)
+    started = time.monotonic()
+    try:
+        wine = run_wine([str(WINE[args.bits]), args.windows, "--module", windows_path(args.module), "--sweep",
+                         session.name], wine_env(args.prefix), cwd=session.parent, timeout=SWEEP_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return f"{session}: simhost.exe --sweep did not finish within {SWEEP_TIMEOUT} s under Wine"
+    native = run.stdout.decode("utf-8", errors="replace")
+    (out / f"{name}.native.txt").write_bytes(run.stdout)
+    (out / f"{name}.wine.txt").write_bytes(wine.stdout.encode("utf-8"))
+    lines = native.split("\n")
+    print(f"{session}: {lines[0]}; native status {run.returncode}, {args.bits}-bit Wine status {wine.returncode} "
+          f"({time.monotonic() - started:.1f} s)")
+    if run.returncode != 0:
+        return (f"{session}: the native sweep failed ({run.returncode}): "
+                f"{run.stderr.decode(errors='replace').strip()}\n{native[-2000:]}")
+    if wine.returncode != 0:
+        return f"{session}: the sweep failed under Wine ({wine.returncode}): {wine.stderr.strip()[-2000:]}\n" \
+               f"{wine.stdout[-2000:]}"
+    if wine.stdout != native:
+        got = wine.stdout.split("\n")
+        diff = list(difflib.unified_diff(lines, got, "native", "Wine", lineterm="", n=1))
+        ends = " (only in their line ends)" if wine.stdout.replace("\r\n", "\n") == native else ""
+        return f"{session}: the transcripts differ{ends}\n" + "\n".join(diff[:60])
+    return None
+
+
+def sweep_sessions(args):
+    sessions, out = start_pairs(args)
+    failures = [failure for failure in (sweep_pair(args, session, out) for session in sessions) if failure]
+    if failures:
+        fail("\n".join(failures))
+    print(f"{len(sessions)} sessions swept: every run of the {args.bits}-bit Windows module under Wine keeps the "
+          "failure rule, and the transcripts are the native ones byte for byte")
     return 0
 
 
@@ -492,15 +558,17 @@ def main():
     p.add_argument("--timeout", type=int, default=240)
     s = sub.add_parser("sessions")
     c = sub.add_parser("screens")
-    for command in (s, c):
+    w = sub.add_parser("sweep")
+    for command in (s, c, w):
         command.add_argument("--prefix", required=True)
         command.add_argument("--bits", type=int, choices=sorted(WINE), required=True,
                              help="which Wine loader runs simhost.exe")
         command.add_argument("--windows", required=True, help="simhost.exe")
         command.add_argument("--module", required=True, help="the TraxTool.aip it loads")
-    s.add_argument("--native", required=True)
-    s.add_argument("--out", required=True)
-    s.add_argument("sessions", nargs="+", help="the folders whose *.session files are played")
+    for command in (s, w):
+        command.add_argument("--native", required=True)
+        command.add_argument("--out", required=True)
+        command.add_argument("sessions", nargs="+", help="the folders whose *.session files are played")
     c.add_argument("--out", required=True, help="where the screenshots go")
     c.add_argument("--work", required=True, help="a folder for the runs' other files")
     c.add_argument("--about", required=True)
@@ -517,6 +585,8 @@ def main():
             return make_prefix(args)
         if args.command == "screens":
             return take_screens(args)
+        if args.command == "sweep":
+            return sweep_sessions(args)
         return play_sessions(args)
     except Skip as reason:
         print(f"SKIP: {reason}")
