@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,21 +51,59 @@ std::string FirstQuoted(const std::string& text) {
 // The calls a plain play traces, as the sweep names them ("SUITE" ENTRY ["ACQUIRED"] in "SELECTOR"):
 // the module's messages and the OS calls (traced without an entry number) aside.
 std::vector<std::string> TracedCalls(const std::string& trace) {
-    static const std::regex call(R"(^trace (.+) (\d+) \((.*)$)");
-    static const std::regex message(R"re(^trace PluginMain \("[^"]*", "([^"]*)"\).*$)re");
+    const std::string start = "trace ", message = "trace PluginMain (";
     std::vector<std::string> calls;
     std::string selector;
-    std::smatch match;
     for (const std::string& line : LinesOf(trace)) {
-        if (std::regex_match(line, match, message)) {
-            selector = match[1];
-        } else if (std::regex_match(line, match, call)) {
-            std::string text = "\"" + match[1].str() + "\" " + match[2].str();
-            if (match[1] == "basic" && match[2] != "2") text += " \"" + FirstQuoted(match[3]) + "\"";
-            calls.push_back(text + " in \"" + selector + "\"");
+        const size_t open = line.find(" (");
+        if (line.rfind(message, 0) == 0) {
+            selector = FirstQuoted(line.substr(line.find(", ")));
+            continue;
         }
+        if (line.rfind(start, 0) != 0 || open == std::string::npos) continue;
+        const std::string name = line.substr(start.size(), open - start.size());  // "AI Art Suite 0"
+        const size_t space = name.rfind(' ');
+        const std::string suite = name.substr(0, space), entry = name.substr(space + 1);
+        if (space == std::string::npos || entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string text = "\"" + suite + "\" " + entry;
+        if (suite == "basic" && entry != "2") text += " \"" + FirstQuoted(line.substr(open)) + "\"";
+        calls.push_back(text + " in \"" + selector + "\"");
     }
     return calls;
+}
+
+// A run's line of the transcript, read back; `ok` false for any other line.
+struct RunLine {
+    bool ok = false;
+    std::string number, code, call, message, result;  // message with its quotes
+    int boxes = 0;
+};
+
+// sweep K CODE call CALL in "MESSAGE" returned RESULT boxes B alerts A lines L blocks X hits H holds D
+RunLine ReadRunLine(const std::string& line) {
+    RunLine run;
+    std::istringstream words(line);
+    std::string sweep, call;
+    if (!(words >> sweep >> run.number >> run.code >> call) || sweep != "sweep" || call != "call") return run;
+    const size_t in = line.rfind(" in \"");
+    const size_t from = line.find(" call ") + 6;
+    if (in == std::string::npos || in < from) return run;
+    run.call = line.substr(from, in - from);
+    const size_t close = line.find('"', in + 5);
+    if (close == std::string::npos) return run;
+    run.message = line.substr(in + 4, close - in - 3);
+    std::istringstream rest(line.substr(close + 1));
+    std::string returned;
+    rest >> returned >> run.result;
+    for (const char* field : {"boxes", "alerts", "lines", "blocks", "hits", "holds"}) {
+        std::string word;
+        int value = -1;
+        if (!(rest >> word >> value) || word != field || value < 0) return run;
+        if (word == "boxes") run.boxes = value;
+    }
+    std::string more;
+    run.ok = returned == "returned" && !(rest >> more);
+    return run;
 }
 
 struct Transcript {
@@ -92,10 +129,6 @@ protected:
     }
     TempDir dir;
 };
-
-// Groups: number, code, call, "message", result, boxes.
-const std::regex kRunLine(
-    R"re(^sweep (\d+) (\S+) call (.+) in ("[^"]*") returned (\S+) boxes (\d+) alerts \d+ lines \d+ blocks \d+ hits \d+ holds \d+$)re");
 
 TEST_F(SweepProgram, EveryCallOfThePlayFailsOnceWithEachCodeAndKeepsTheRule) {
     for (const SweptSession& swept : kSweptSessions) {
@@ -125,11 +158,11 @@ TEST_F(SweepProgram, EveryCallOfThePlayFailsOnceWithEachCodeAndKeepsTheRule) {
             const size_t number = i / std::size(simhost::kSweepCodes) + 1;
             const ErrorCode code = simhost::kSweepCodes[i % std::size(simhost::kSweepCodes)];
             const std::string& line = lines[i + 1];
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(line, match, kRunLine)) << "run " << i << ": " << line;
-            EXPECT_EQ(match[1], std::to_string(number)) << "run " << i << ": " << line;
-            EXPECT_EQ(match[2], simhost::CodeText(code)) << "run " << i << ": " << line;
-            EXPECT_EQ(match[3].str() + " in " + match[4].str(), calls[number - 1]) << "run " << i << ": " << line;
+            const RunLine run = ReadRunLine(line);
+            ASSERT_TRUE(run.ok) << "run " << i << ": " << line;
+            EXPECT_EQ(run.number, std::to_string(number)) << "run " << i << ": " << line;
+            EXPECT_EQ(run.code, simhost::CodeText(code)) << "run " << i << ": " << line;
+            EXPECT_EQ(run.call + " in " + run.message, calls[number - 1]) << "run " << i << ": " << line;
         }
     }
 }
@@ -156,11 +189,11 @@ TEST_F(SweepProgram, RunsWithoutTheirErrorBoxBreakTheRule) {
     const std::vector<std::string> keptLines = LinesOf(kept.text);
     std::vector<std::string> expected, breaches, ids;
     for (const std::string& line : keptLines) {
-        std::smatch match;
-        if (!std::regex_match(line, match, kRunLine) || match[6] == "0") continue;
-        ids.push_back(match[1].str() + " " + match[2].str());
-        expected.push_back("breach " + ids.back() + ": " + match[4].str() + " showed 0 error boxes for " +
-                           match[5].str() + ", not 1");
+        const RunLine run = ReadRunLine(line);
+        if (!run.ok || run.boxes == 0) continue;
+        ids.push_back(run.number + " " + run.code);
+        expected.push_back("breach " + ids.back() + ": " + run.message + " showed 0 error boxes for " + run.result +
+                           ", not 1");
     }
     for (const std::string& line : LinesOf(broken.text)) {
         if (line.rfind("breach ", 0) == 0) breaches.push_back(line);
