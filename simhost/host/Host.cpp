@@ -132,17 +132,7 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
         source = OpenResources(resourcePath, &reason);
         resourcePlace = resourcePath.string();
     }
-    if (source == nullptr) {
-        *error = "cannot read the module's resources: " + reason;
-        return false;
-    }
-    const auto properties = ReadPropertyList(*source, &reason);
-    if (!properties) {
-        *error = resourcePlace + ": " + reason;
-        return false;
-    }
-    TakeResources(std::move(source));
-    entryPointName_ = properties->entryPoint;
+    if (!TakeResources(std::move(source), reason, resourcePlace, error)) return false;
     modulePath_ = module;
     return library != nullptr ? Attach(std::move(library), error) : Reload(error);
 }
@@ -150,26 +140,29 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
 bool Host::LoadLinked(ModuleOpener open, const std::filesystem::path& resources, std::string* error) {
     std::string reason;
     auto source = OpenResources(resources, &reason);
-    if (source == nullptr) {
-        *error = "cannot read the module's resources: " + reason;
-        return false;
-    }
-    const auto properties = ReadPropertyList(*source, &reason);
-    if (!properties) {
-        *error = resources.string() + ": " + reason;
-        return false;
-    }
-    TakeResources(std::move(source));
-    entryPointName_ = properties->entryPoint;
+    if (!TakeResources(std::move(source), reason, resources.string(), error)) return false;
     modulePath_ = "(linked plug-in)";
     opener_ = std::move(open);
     return Reload(error);
 }
 
-void Host::TakeResources(std::unique_ptr<ResourceSource> source) {
+bool Host::TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason,
+                         const std::string& place, std::string* error) {
+    if (source == nullptr) {
+        *error = "cannot read the module's resources: " + reason;
+        return false;
+    }
+    std::string damage;
+    const auto properties = ReadPropertyList(*source, &damage);
+    if (!properties) {
+        *error = place + ": " + damage;
+        return false;
+    }
+    entryPointName_ = properties->entryPoint;
     resources_ = std::move(source);
     state_.resources = resources_.get();
     state_.dialogs.SetResources(resources_.get());
+    return true;
 }
 
 bool Host::Reload(std::string* error) {

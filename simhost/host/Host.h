@@ -148,8 +148,11 @@ public:
 private:
     // Takes `library` as the module: resolves the entry point, and sends "Reload" when it was open before.
     bool Attach(std::unique_ptr<ModuleLibrary> library, std::string* error);
-    // Takes `source` as the module's resources.
-    void TakeResources(std::unique_ptr<ResourceSource> source);
+    // Takes `source` (read from `place`; null when it could not be, for
+    // `reason`) as the module's resources, with the entry point its property
+    // list names. False with *error set when it is missing or has no usable list.
+    bool TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason, const std::string& place,
+                       std::string* error);
     ErrorCode CallPluginMain(const char* caller, const char* selector, void* message);
     MessageHeader Header();
     bool EnsureLoaded();

@@ -219,7 +219,7 @@ private:
     void Item(const BoxItem& item, SvgWriter& out) const {
         if ((item.style & kVisible) == 0) return;
         const PixelRect r = DialogUnitsToPixels(units_, item.x, item.y, item.cx, item.cy);
-        SvgWriter body = out.Part();
+        SvgWriter body = out.Nested();
         if (item.className == "button" && ((item.style & kButtonKindMask) == kPushButton ||
                                            (item.style & kButtonKindMask) == kDefaultPushButton)) {
             PushButton(item, r, body);

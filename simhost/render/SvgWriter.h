@@ -37,9 +37,9 @@ public:
     // A picture: the XML declaration and the start of `root`.
     explicit SvgWriter(const SvgElement& root);
 
-    // A part written on its own, later appended one level below the
+    // A writer for elements written on their own, later appended one level below the
     // innermost element now open.
-    SvgWriter Part() const { return SvgWriter(depth_ + 1); }
+    SvgWriter Nested() const { return SvgWriter(depth_ + 1); }
     // Elements on their own, with no declaration and no indent.
     static SvgWriter Fragment() { return SvgWriter(size_t{0}); }
     void Append(const SvgWriter& part) { out_ += part.out_; }
