@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace simhost {
@@ -35,11 +36,44 @@ bool IsDecimal(std::string_view word) {
 }
 #endif
 
+// [-]digits[.digits] of at most 7 digits, read without the library (whose
+// reading of floats is slow in WebAssembly): the digits make a whole number
+// below 2^24 and the point a power of ten up to 10^10, both exact in a float,
+// so one division rounds once, as the library's correctly rounded reading
+// does. False when the word is not of that form (the library reads it).
+bool ParseShortDecimal(std::string_view word, float* value) {
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    size_t at = word.starts_with('-') ? 1 : 0;
+    uint32_t whole = 0;
+    int digits = 0;  // significant ones, past the leading zeros
+    int places = 0;  // after the point
+    bool any = false;
+    bool point = false;
+    for (; at < word.size(); ++at) {
+        const char c = word[at];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        any = true;
+        if (point) ++places;
+        if (whole == 0 && c == '0') continue;
+        if (++digits > 7) return false;
+        whole = whole * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (!any || places >= static_cast<int>(std::size(kPowers))) return false;
+    const float magnitude = static_cast<float>(whole) / kPowers[places];
+    *value = word.starts_with('-') ? -magnitude : magnitude;
+    return true;
+}
+
 bool ParseFloat(std::string_view word, float* value) {
     if (word.empty()) return false;
     const char* begin = word.data();
     if (*begin == '+') ++begin;
     const char* end = word.data() + word.size();
+    if (ParseShortDecimal(std::string_view(begin, static_cast<size_t>(end - begin)), value)) return true;
     float parsed = 0.0f;
 #if defined(__cpp_lib_to_chars)
     const auto [rest, failure] = std::from_chars(begin, end, parsed);
