@@ -71,8 +71,9 @@ function instrument() {
   window.benchSamples = samples;
 }
 
-const server = await servePage(pageDir);
+// The browser first: a skip then leaves no server behind.
 const browser = await openBrowser();
+const server = await servePage(pageDir);
 const results = {};
 try {
   const page = await browser.context.newPage();

@@ -13,7 +13,8 @@ byte the same; and the unpacked module playing SESSION under 32-bit Wine
 (simhost.exe --module) with the native report.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when the archive or the module is
-not built, or Wine cannot run the shipped pair (wine_check.py says why).
+not built, or Wine cannot run the shipped pair (wine_check.py says why);
+under CI, a failure with the same reason (tests/skipping.py).
 """
 
 import argparse
@@ -25,9 +26,10 @@ import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "tests" / "wine"), str(ROOT / "packaging")]
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "wine"), str(ROOT / "packaging")]
 import make_dist  # noqa: E402
 import wine_check  # noqa: E402
+from skipping import skip  # noqa: E402
 
 FILES = {"TraxTool.aip", "INSTALL.txt", "LICENSE", "SHA256SUMS"}
 FIXED_FILE_INFO = struct.pack("<I", 0xFEEF04BD)  # the version block's fixed part begins so
@@ -90,11 +92,9 @@ def main():
     args = parser.parse_args()
     archive = Path(args.dist) / make_dist.archive_name(args.version)
     if not archive.exists():
-        print(f"SKIP: {archive} is not built (`make dist` builds it)")
-        return wine_check.SKIP
+        return skip(f"{archive} is not built (`make dist` builds it)")
     if not Path(args.module).exists():
-        print(f"SKIP: {args.module} is not built (`make module` builds it)")
-        return wine_check.SKIP
+        return skip(f"{args.module} is not built (`make module` builds it)")
     with zipfile.ZipFile(archive) as opened:
         names = [info.filename for info in opened.infolist()]
         if set(names) != FILES or len(names) != len(FILES):
@@ -119,8 +119,7 @@ def main():
                                           unpacked / "TraxTool.aip", 32, str(Path(args.prefix).resolve()),
                                           Path(args.session).resolve(), work)
     except wine_check.Skip as reason:
-        print(f"SKIP: {reason}")
-        return wine_check.SKIP
+        return skip(reason)
     if failure:
         wine_check.fail(failure)
     print(f"the unpacked module plays {Path(args.session).name} under 32-bit Wine as the native one does")

@@ -1,7 +1,7 @@
 // The page in a real browser: the system's chromium, driven by playwright-core,
 // over the page served from build/web by a local python http.server.
 //   node page-tests.mjs --page build/web --simhost build/native/simhost --screens build/screens
-// Exit 77 (a skip for ctest) when chromium cannot start; 1 when a test fails.
+// Exit 77 (a skip for ctest) when chromium cannot start, 1 under CI; 1 when a test fails.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
@@ -24,8 +24,9 @@ if (!existsSync(join(pageDir, 'index.html')) || !existsSync(join(pageDir, 'trax.
   process.exit(1);
 }
 
+// The browser first: a skip then leaves no server behind.
+const browser = await openBrowser();  // skips, with the reason, when chromium cannot start
 const server = await servePage(pageDir);
-const browser = await openBrowser();  // exits 77 with the reason when chromium cannot start
 const work = mkdtempSync(join(tmpdir(), 'trax-page-tests-'));
 after(async () => {
   await browser.close();

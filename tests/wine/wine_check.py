@@ -24,6 +24,7 @@ for byte.
 Exit status 77 (CTest's SKIP_RETURN_CODE) when something outside the project
 is missing: Wine, a kernel that runs its 32-bit loader, a working wineboot,
 an X server, ImageMagick, or the Windows build that `make module` makes.
+Under CI that is a failure, with the same reason (tests/skipping.py).
 """
 
 import argparse
@@ -40,7 +41,9 @@ import time
 import zlib
 from pathlib import Path
 
-SKIP = 77
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from skipping import skip  # noqa: E402
+
 # The loader for each kind of Windows program, and the Debian package that has it.
 WINE = {32: Path("/usr/lib/wine/wine"), 64: Path("/usr/lib/wine/wine64")}
 WINE_PACKAGE = {32: "wine32:i386", 64: "wine64"}
@@ -589,8 +592,7 @@ def main():
             return sweep_sessions(args)
         return play_sessions(args)
     except Skip as reason:
-        print(f"SKIP: {reason}")
-        return SKIP
+        return skip(reason)
 
 
 if __name__ == "__main__":
