@@ -62,14 +62,14 @@ constexpr ProgramOption kOptions[] = {
      SetPlayFlag<&PlayOptions::trace>},
     {"--cursors", "", "", "prints the cursor after each move: cursor FILE:LINE ID", SetPlayFlag<&PlayOptions::cursors>},
     {"--machine", "", "",
-     "prints a report for programs instead (README.md describes its lines)",
+     "prints a report for programs instead (docs/machine-report.md describes its lines)",
      SetPlayFlag<&PlayOptions::machine>},
     {"--hold-dialogs", "", "MS",
      "on Windows, each box stays up for MS ms (0 to 600000) before OK is pressed",
      SetHoldMs},
     {"--sweep", "", "SESSION",
      "plays SESSION once more for every host call, that call failing with 9, 'S!Fd' and 'STOP' in turn, and "
-     "checks each run against the failure rule: one line per run (README.md describes them); no picture",
+     "checks each run against the failure rule: one line per run (docs/sweep.md describes them); no picture",
      SetSweep},
     {"--help", "-h", "", "prints this help", SetHelp},
 };

@@ -1,5 +1,5 @@
 // simhost: plays a session of pointer events through the plug-in module and
-// writes the document as SVG. `simhost --help` and README.md ("The substitute host") tell how.
+// writes the document as SVG. `simhost --help` and docs/simhost.md tell how.
 #include <cctype>
 #include <filesystem>
 #include <fstream>

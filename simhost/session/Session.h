@@ -1,6 +1,5 @@
-// Session files: one command a line, played against the host. The syntax is
-// documented in README.md ("The substitute host"); `simhost --help` prints the
-// command table below.
+// Session files: one command a line, played against the host. docs/simhost.md
+// describes them; `simhost --help` prints the command table below.
 #pragma once
 
 #include <functional>
