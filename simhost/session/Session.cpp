@@ -75,6 +75,7 @@ bool Player::Step(const SessionStep& step, std::string* error) {
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     if (host.PluginTool() == nullptr && !targetSet) {
         out << where << ": \"" << selector << "\" not sent: the module added no tool\n";
+        if (options.messageNotSent) options.messageNotSent(selector);
         return kNoError;
     }
     host.shiftDown = heldShift || shift;
