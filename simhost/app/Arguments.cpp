@@ -80,7 +80,8 @@ const char* const kAbout =
     "Each box the session closed is drawn as OUT-stem.KIND.svg (about, error; -2, -3 ... for more of a\n"
     "kind) beside OUT, or in DIR with --boxes. On Windows the boxes are real windows.\n"
     "Exit status: 0 played; 1 the module cannot be loaded or a picture cannot be written;\n"
-    "2 bad arguments or a bad session (FILE:LINE: reason); 3 a --sweep run broke the failure rule.\n";
+    "2 bad arguments or a bad session (FILE:LINE: reason); 3 a --sweep run broke the failure rule;\n"
+    "4 --sweep armed a host call to fail and the host did not fail it (an error of the sweep).\n";
 
 const char* const kSeeHelp = "simhost --help describes the options and the session commands.";
 

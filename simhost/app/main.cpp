@@ -93,6 +93,7 @@ int SweepSession(const simhost::ProgramSettings& settings) {
     switch (Sweep(*session, name, load, std::cout, &error)) {
         case SweepEnd::kKept: return 0;
         case SweepEnd::kBroken: return kSweepBrokenStatus;
+        case SweepEnd::kSweepError: return kSweepErrorStatus;
         case SweepEnd::kNoModule: std::cerr << "simhost: " << error << "\n"; return kExitFailure;
         case SweepEnd::kUnsweepable: return BadInput(error);
     }

@@ -89,6 +89,7 @@ bool Player::Step(const SessionStep& step, std::string* error) {
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     if (host.PluginTool() == nullptr && !targetSet) {
         out << ReportLineText(ReportLine::kNotSent, {where, selector}) << "\n";
+        if (options.messageNotSent) options.messageNotSent(selector);
         return kNoError;
     }
     host.shiftDown = heldShift || shift;

@@ -20,6 +20,10 @@ struct PlayOptions {
     bool trace = false;    // print every host call
     bool cursors = false;  // print the cursor after each move
     bool machine = false;  // machine-readable report lines
+    // Runs for each tool message not sent because the module added no tool:
+    // a program that follows a run message by message (Host::messageDone) sees
+    // where the play skipped one.
+    std::function<void(const char* selector)> messageNotSent;
 };
 
 struct PlayResult {

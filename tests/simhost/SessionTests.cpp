@@ -25,7 +25,9 @@ protected:
         const auto session = simhost::Session::Parse(text, name, &error);
         ASSERT_TRUE(session) << error;
         LoadModule();
-        ASSERT_TRUE(session->Play(*host, &picture, out, simhost::PlayOptions{false, false, true}, &result, &error)) << error;
+        simhost::PlayOptions options;
+        options.machine = true;
+        ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
     }
 
     simhost::Picture picture;
