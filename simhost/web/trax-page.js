@@ -33,31 +33,54 @@
 
   // --- Calls into the program ---
 
-  // Each argument is a string or a whole number; the answer is the program's text.
+  // Each argument is a whole number, or a string that goes as two: its UTF-8
+  // bytes and their count (so that every byte, a NUL too, reaches the program).
+  // The answer is the program's text.
   function call(name, ...args) {
     const started = performance.now();
     const held = [];
-    // Sessions can be large: strings go through the heap, not the stack.
-    const values = args.map((arg) => {
-      if (typeof arg !== 'string') return arg;
-      const size = wasm.lengthBytesUTF8(arg) + 1;
-      const at = wasm._malloc(size);
-      wasm.stringToUTF8(arg, at, size);
-      held.push(at);
-      return at;
-    });
-    const answer = wasm.ccall(name, 'number', values.map(() => 'number'), values);
-    held.forEach((at) => wasm._free(at));
-    const result = wasm.UTF8ToString(answer);
-    timings.push(performance.now() - started);
-    if (timings.length > 10000) timings.splice(0, 5000);
-    return result;
+    try {
+      // Sessions can be large: strings go through the heap, not the stack.
+      const values = args.flatMap((arg) => {
+        if (typeof arg !== 'string') return [arg];
+        const bytes = wasm.lengthBytesUTF8(arg);
+        const at = wasm._malloc(bytes + 1);
+        if (!at) throw new Error(`no memory for ${bytes} bytes`);
+        held.push(at);
+        wasm.stringToUTF8(arg, at, bytes + 1);
+        return [at, bytes];
+      });
+      const answer = wasm.ccall(name, 'number', values.map(() => 'number'), values);
+      return wasm.UTF8ToString(answer);
+    } finally {
+      held.forEach((at) => wasm._free(at));
+      timings.push(performance.now() - started);
+      if (timings.length > 10000) timings.splice(0, 5000);
+    }
   }
 
+  function showError(message) {
+    appendLog(message + '\n');
+    status.textContent = message;
+  }
+
+  // Plays session lines; null when the call threw. A line refused or a call
+  // that threw ends the press in progress, and the error shows in the status line.
   function play(lines) {
-    const update = JSON.parse(call('trax_play', lines));
-    applyUpdate(update);
-    return update;
+    let update = null;
+    let message;
+    try {
+      update = JSON.parse(call('trax_play', lines));
+      applyUpdate(update);  // which logs the error of a line refused
+      if (update.ok) return update;
+      message = update.error || 'The line was refused.';
+    } catch (error) {
+      message = `The program failed on "${lines.split('\n').pop()}": ${error.message}`;
+      appendLog(message + '\n');
+    }
+    endPress(true);
+    status.textContent = message;  // over what the press's end showed
+    return null;
   }
 
   // --- The drawing ---
@@ -70,8 +93,21 @@
     return `<g data-art="${art.id}">${art.svg}</g>`;
   }
 
+  // Opens `text` as the drawing; null when the program's call threw, which
+  // leaves no drawing (Start again or another session brings one back).
   function openSession(text) {
-    const scene = JSON.parse(call('trax_open', text));
+    try {
+      return showScene(JSON.parse(call('trax_open', text)), text);
+    } catch (error) {
+      picture.replaceChildren();
+      svg = null;
+      press = null;
+      showError(`The session could not be opened: ${error.message}`);
+      return null;
+    }
+  }
+
+  function showScene(scene, text) {
     if (!scene.frame) {
       status.textContent = `The plug-in could not be loaded: ${scene.error}`;
       return scene;
@@ -147,8 +183,8 @@
     return true;
   }
 
-  function putBackLifted() {
-    let waiting = [...press.lifted].filter((id) => artElements.has(id));
+  function putBackLifted(ids) {
+    let waiting = [...ids].filter((id) => artElements.has(id));
     while (waiting.length > 0) {
       const left = waiting.filter((id) => !putInPlace(id, artElements.get(id)));
       // An art whose neighbour below has gone goes on top of its layer.
@@ -190,7 +226,9 @@
 
   // --- The line being drawn ---
 
+  // Its angle and length; null for a line whose ends lie beyond the numbers (the answer's null).
   function lineMeasures(line) {
+    if (![line.x1, line.y1, line.x2, line.y2].every(Number.isFinite)) return null;
     const dx = line.x2 - line.x1;
     const dy = line.y2 - line.y1;
     let angle = Math.atan2(dy, dx) * 180 / Math.PI;
@@ -208,7 +246,12 @@
   }
 
   function showLine(line, keys) {
-    const { angle, length } = lineMeasures(line);
+    const measures = lineMeasures(line);
+    if (!measures) {
+      status.textContent = 'The line runs beyond the numbers the drawing can hold.';
+      return;
+    }
+    const { angle, length } = measures;
     status.textContent = `Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}; snapping to ${snapping(keys)}.`;
   }
 
@@ -313,7 +356,7 @@
     drawing.setPointerCapture(event.pointerId);
     const point = documentPoint(event);
     const keys = keysOf(event);
-    press = { pointerId: event.pointerId, keys, lifted: new Set() };
+    press = { pointerId: event.pointerId, keys, lifted: new Set(), upSent: false, ending: false };
     lastPointer = point;
     // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
     play(`${line('move', point, keys)}\n${line('down', point, keys)}`);
@@ -330,20 +373,32 @@
     play(line(press ? 'drag' : 'move', point, keys));
   });
 
+  // Ends the press in progress: its art goes back in its place and the boxes
+  // it showed open; `sayUp`: the program's press ends too (its undo step
+  // closes), for a press that ends on a failure. The line drawn, if any.
+  function endPress(sayUp) {
+    if (!press || press.ending) return null;
+    press.ending = true;
+    if (drawing.hasPointerCapture(press.pointerId)) drawing.releasePointerCapture(press.pointerId);
+    if (sayUp && !press.upSent && lastPointer) {
+      press.upSent = true;
+      play(line('up', lastPointer, press.keys));
+    }
+    const { line: drawn, lifted: moved } = press;
+    press = null;
+    putBackLifted(moved);
+    showBoxes();
+    return drawn;
+  }
+
   function release(event) {
     if (!press || event.pointerId !== press.pointerId) return;
     const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
-    const keys = keysOf(event);
-    if (drawing.hasPointerCapture(event.pointerId)) drawing.releasePointerCapture(event.pointerId);
-    play(line('up', point, keys));
-    putBackLifted();
-    const drawn = press.line;
-    press = null;
-    if (drawn) {
-      const { angle, length } = lineMeasures(drawn);
-      status.textContent = `Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long.`;
-    }
-    showBoxes();
+    press.upSent = true;
+    const update = play(line('up', point, keysOf(event)));
+    const drawn = endPress(false);
+    const measures = update && drawn && lineMeasures(drawn);
+    if (measures) status.textContent = `Line drawn at ${measures.angle.toFixed(1)}°, ${measures.length.toFixed(1)} long.`;
   }
   drawing.addEventListener('pointerup', release);
   drawing.addEventListener('pointercancel', release);
@@ -413,19 +468,42 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
-  $('save-svg').addEventListener('click', () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture')));
-  $('save-session').addEventListener('click', () => download('trax-drawing.session', 'text/plain', call('trax_session')));
+  // A control's work that calls the program: if it throws, the error shows and the page goes on.
+  function safely(what, work) {
+    try {
+      work();
+    } catch (error) {
+      showError(`${what} failed: ${error.message}`);
+    }
+  }
+  $('save-svg').addEventListener('click', () => safely('Downloading the drawing',
+    () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture'))));
+  $('save-session').addEventListener('click', () => safely('Downloading the session',
+    () => download('trax-drawing.session', 'text/plain', call('trax_session'))));
 
   $('open-session').addEventListener('change', async () => {
     const file = $('open-session').files[0];
-    if (!file) return;
-    log.textContent = '';
-    openSession(await file.text());
+    if (!file || !wasm) return;
     $('open-session').value = '';
+    log.textContent = '';
+    // A file past the bound on sessions is refused unread: reading gigabytes would hold the page.
+    const limit = wasm._trax_session_bytes();
+    if (file.size > limit) {
+      showError(`${file.name}: ${file.size} bytes; a session may have at most ${limit}.`);
+      return;
+    }
+    let text;
+    try {
+      text = await file.text();
+    } catch (error) {
+      showError(`${file.name} could not be read: ${error.message}`);
+      return;
+    }
+    openSession(text);
   });
   $('start-again').addEventListener('click', () => {
     log.textContent = '';
-    openSession(call('trax_demo'));
+    safely('Starting again', () => openSession(call('trax_demo')));
   });
 
   // --- Start ---
