@@ -15,8 +15,10 @@ namespace simhost {
 
 class LiveSession {
 public:
-    // Plays on `host` into `picture`, printing to `out` as Session::Play does.
-    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name);
+    // Plays on `host` into `picture`, printing to `out` as Session::Play does,
+    // within `budget` as Session::Parse and Session::Play keep it.
+    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
+                const InputBudget& budget = kDefaultBudget);
     ~LiveSession();
     LiveSession(const LiveSession&) = delete;
     LiveSession& operator=(const LiveSession&) = delete;
@@ -29,6 +31,7 @@ public:
     const std::string& Text() const { return text_; }
 
 private:
+    InputBudget budget_;
     std::unique_ptr<Player> player_;
     std::string name_;
     std::set<std::string> layers_;  // defined so far, as Session::Parse counts them
