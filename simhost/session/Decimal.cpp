@@ -65,6 +65,11 @@ public:
         }
     }
 
+    void ShiftRightOne() {
+        for (int i = 0; i < size_; ++i) limbs_[i] = limbs_[i] >> 1 | (i + 1 < size_ ? limbs_[i + 1] << 31 : 0);
+        if (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
+    }
+
     int Compare(const Whole& other) const {
         if (size_ != other.size_) return size_ < other.size_ ? -1 : 1;
         for (int i = size_ - 1; i >= 0; --i) {
@@ -103,9 +108,9 @@ Whole PowerOfTen(int exponent) {
 // floor(*remainder / divisor), known to be below 2^26; *remainder keeps what is left.
 uint32_t Divide(Whole* remainder, const Whole& divisor) {
     uint32_t quotient = 0;
-    for (int bit = 25; bit >= 0; --bit) {
-        Whole shifted = divisor;
-        shifted.ShiftLeft(bit);
+    Whole shifted = divisor;
+    shifted.ShiftLeft(25);
+    for (int bit = 25; bit >= 0; --bit, shifted.ShiftRightOne()) {
         if (remainder->Compare(shifted) >= 0) {
             remainder->Subtract(shifted);
             quotient |= uint32_t{1} << bit;

@@ -27,7 +27,9 @@ public:
     // before. Stops at a bad line or one that cannot be carried out: the lines
     // before it are played and kept, and *error is "NAME:LINE: reason".
     bool Play(std::string_view text, std::string* error);
-    // Every line played, each ending in a newline.
+    // Every line played, each ending in a newline; where a refused line had
+    // started the module ("tool" naming no tool), "tool default" stands in its
+    // place, which starts it the same way.
     const std::string& Text() const { return text_; }
 
 private:

@@ -10,6 +10,10 @@
 //   a fresh page, does not draw the same picture: a session the page played
 //   must replay to the same drawing.
 // A run that takes over a second is libFuzzer's finding (-timeout=1, Makefile).
+// The page plays within the default budget but for the messages and boxes:
+// a few hundred of them take a tenth of a second under the sanitizers, and
+// more on a busy machine (the hostile session tests run simhost at the
+// default bounds).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,13 @@
 namespace {
 
 constexpr size_t kMostOutput = size_t{64} << 20;
+
+simhost::InputBudget PageBudget() {
+    simhost::InputBudget budget = simhost::kDefaultBudget;
+    budget.sessionMessages = 200;
+    budget.sessionBoxes = 8;
+    return budget;
+}
 
 [[noreturn]] void Broken(const std::string& what) {
     std::fprintf(stderr, "session_text_fuzzer: %s\n", what.c_str());
@@ -51,7 +62,7 @@ struct PageEnd {
 // Opens `opening` on a fresh page and plays `lines` one by one. The page (and
 // its host, which holds the linked plug-in) is gone on return.
 PageEnd PlayOnPage(std::string_view opening, std::string_view lines) {
-    simhost::WebApp page(TRAX_RESOURCES_PATH);
+    simhost::WebApp page(TRAX_RESOURCES_PATH, PageBudget());
     Answers answers;
     answers.Charge(page.Open(std::string(opening)), "Open");
     size_t at = 0;
@@ -75,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PageEnd played = PlayOnPage(input.substr(0, split), rest);
 
     std::string error;
-    if (!simhost::Session::Parse(played.kept, "page.session", &error)) {
+    if (!simhost::Session::Parse(played.kept, "page.session", &error, PageBudget())) {
         Broken("the page kept a session that does not parse: " + error + "\n" + played.kept);
     }
+    // Opening the very text that was opened, and nothing more, would only do it all again.
+    if (rest.empty() && played.kept == input.substr(0, split)) return 0;
     const PageEnd replayed = PlayOnPage(played.kept, {});
     if (replayed.kept != played.kept) Broken("the kept session, opened again, kept\n" + replayed.kept);
     if (replayed.picture != played.picture) {

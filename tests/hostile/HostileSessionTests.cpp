@@ -62,7 +62,9 @@ struct HostileCase {
     std::function<std::string()> session;  // the session file's bytes
     int status;                            // the exit status
     std::string message;                   // in standard error
-    bool sparse = false;                   // the file is a hole of that many zero bytes instead
+    bool sparse = false;                   // the file is a hole of 4 GiB of zero bytes instead
+    // A million messages take minutes under the sanitizers: left to the plain build.
+    bool plainBuildOnly = false;
 };
 
 // gtest names a case by its name alone.
@@ -103,7 +105,7 @@ const std::vector<HostileCase>& Cases() {
         {"ManyPoints", [] { return Repeat("path" + Repeat(" 1,1", 16000) + "\n", 70); }, 2,
          "hostile.session:66: the session's paths would have more than 1048576 points"},
         {"ManyDragSteps", [] { return "layer Art\ndown 1 1\n" + Repeat("drag-to 500 500 1000\ndrag-to 1 1 1000\n", 501); },
-         2, "hostile.session:1002: the session would send more than 1000000 messages to the module"},
+         2, "hostile.session:1002: the session would send more than 1000000 messages to the module", false, true},
     };
     return cases;
 }
@@ -178,6 +180,9 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
         GTEST_SKIP() << SIMHOST_PROGRAM_PATH << " or " << TRAX_MODULE_PATH << " has not been built";
     }
     const HostileCase& hostile = GetParam();
+#if defined(HOSTILE_UNDER_ASAN)
+    if (hostile.plainBuildOnly) GTEST_SKIP() << hostile.name << " takes minutes under the sanitizers";
+#endif
     const fs::path dir = fs::temp_directory_path() / ("hostile-" + std::string(hostile.name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -336,6 +336,43 @@ TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
     EXPECT_EQ(simhost::DrawnLines(host.document()), drawn);
 }
 
+// A "tool" line naming no tool is refused after the module was started to
+// look for it: the kept text starts it at the same place.
+TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    auto layerNames = [](simhost::Host& host) {
+        std::vector<std::string> names;
+        for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
+        return names;
+    };
+    std::string error, kept;
+    std::vector<std::string> layers;
+    {
+        simhost::Host host;
+        ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+        simhost::Picture picture;
+        std::ostringstream out;
+        const simhost::PlayOptions options;
+        simhost::LiveSession live(host, &picture, out, options, "page.session");
+        EXPECT_FALSE(live.Play("tool NoSuchTool\n", &error));
+        EXPECT_EQ(error, "page.session:1: the toolbox has no tool \"NoSuchTool\"");
+        ASSERT_TRUE(live.Play("layer Art\n", &error)) << error;
+        kept = live.Text();
+        layers = layerNames(host);
+    }
+    EXPECT_EQ(kept, "tool default\nlayer Art\n");
+    EXPECT_EQ(layers, (std::vector<std::string>{"Layer 1", "Art"}));
+    simhost::Host host;
+    ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+    simhost::Picture picture;
+    std::ostringstream out;
+    const simhost::PlayOptions options;
+    simhost::LiveSession replay(host, &picture, out, options, "page.session");
+    ASSERT_TRUE(replay.Play(kept, &error)) << error;
+    EXPECT_EQ(layerNames(host), layers);
+}
+
 TEST(SimhostProgram, BadSessionLineExitsWithTwoNamingFileAndLineAndWritesNothing) {
     const std::string missing = MissingProgram();
     if (!missing.empty()) GTEST_SKIP() << missing;
