@@ -288,6 +288,27 @@ TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
     }
 }
 
+// The module and a live session on it, as the page has them. One host holds
+// the module at a time: a test lets one go before it makes the next.
+struct LivePage {
+    explicit LivePage(const simhost::InputBudget& budget = simhost::kDefaultBudget)
+        : live(host, &picture, out, options, "page.session", budget) {
+        std::string error;
+        EXPECT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+    }
+    std::vector<std::string> LayerNames() {
+        std::vector<std::string> names;
+        for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
+        return names;
+    }
+
+    simhost::Host host;
+    simhost::Picture picture;
+    std::ostringstream out;
+    const simhost::PlayOptions options{};
+    simhost::LiveSession live;
+};
+
 // The page's live session keeps the same rules, and keeps only the lines
 // played, so that what it kept replays natively to the same drawing.
 TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
@@ -308,20 +329,15 @@ TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
     std::string error, kept;
     std::vector<std::string> drawn;
     {
-        simhost::Host host;  // one host holds the module at a time
-        ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
-        simhost::Picture picture;
-        std::ostringstream out;
-        const simhost::PlayOptions options;
-        simhost::LiveSession live(host, &picture, out, options, "page.session", SmallBudget());
+        LivePage page(SmallBudget());
         for (size_t i = 0; i < std::size(steps); ++i) {
             error.clear();
-            EXPECT_EQ(live.Play(steps[i].lines, &error), *steps[i].error == '\0') << "step " << i << ": " << error;
+            EXPECT_EQ(page.live.Play(steps[i].lines, &error), *steps[i].error == '\0') << "step " << i << ": " << error;
             EXPECT_EQ(error.substr(0, std::string(steps[i].error).size()), steps[i].error) << "step " << i << ": " << error;
         }
-        EXPECT_EQ(picture.gridSpacing, 0.0f);
-        kept = live.Text();
-        drawn = simhost::DrawnLines(host.document());
+        EXPECT_EQ(page.picture.gridSpacing, 0.0f);
+        kept = page.live.Text();
+        drawn = simhost::DrawnLines(page.host.document());
     }
     EXPECT_EQ(kept, "layer A\ndown 10 10\ndrag 60 12\nup 60 12\n");
     ASSERT_EQ(drawn.size(), 1u);
@@ -341,36 +357,21 @@ TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
 TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
     const std::string missing = MissingBuildOutputs();
     if (!missing.empty()) GTEST_SKIP() << missing;
-    auto layerNames = [](simhost::Host& host) {
-        std::vector<std::string> names;
-        for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
-        return names;
-    };
     std::string error, kept;
     std::vector<std::string> layers;
     {
-        simhost::Host host;
-        ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
-        simhost::Picture picture;
-        std::ostringstream out;
-        const simhost::PlayOptions options;
-        simhost::LiveSession live(host, &picture, out, options, "page.session");
-        EXPECT_FALSE(live.Play("tool NoSuchTool\n", &error));
+        LivePage page;
+        EXPECT_FALSE(page.live.Play("tool NoSuchTool\n", &error));
         EXPECT_EQ(error, "page.session:1: the toolbox has no tool \"NoSuchTool\"");
-        ASSERT_TRUE(live.Play("layer Art\n", &error)) << error;
-        kept = live.Text();
-        layers = layerNames(host);
+        ASSERT_TRUE(page.live.Play("layer Art\n", &error)) << error;
+        kept = page.live.Text();
+        layers = page.LayerNames();
     }
     EXPECT_EQ(kept, "tool default\nlayer Art\n");
     EXPECT_EQ(layers, (std::vector<std::string>{"Layer 1", "Art"}));
-    simhost::Host host;
-    ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
-    simhost::Picture picture;
-    std::ostringstream out;
-    const simhost::PlayOptions options;
-    simhost::LiveSession replay(host, &picture, out, options, "page.session");
-    ASSERT_TRUE(replay.Play(kept, &error)) << error;
-    EXPECT_EQ(layerNames(host), layers);
+    LivePage replay;
+    ASSERT_TRUE(replay.live.Play(kept, &error)) << error;
+    EXPECT_EQ(replay.LayerNames(), layers);
 }
 
 TEST(SimhostProgram, BadSessionLineExitsWithTwoNamingFileAndLineAndWritesNothing) {
