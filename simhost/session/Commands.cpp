@@ -47,18 +47,39 @@ bool GridFits(const Picture& picture, const InputBudget& budget, std::string* er
     return false;
 }
 
-// Charges art that a command makes (and its points) against the budget.
-bool ChargeArt(Player& player, size_t points, std::string* error) {
-    if (player.artsMade >= player.budget.sessionArts) {
-        *error = "the session has made " + std::to_string(player.budget.sessionArts) + " paths and texts, the most it may";
-        return false;
-    }
-    if (points > player.budget.sessionPoints - player.pointsMade) {
-        *error = "the session's paths would have more than " + std::to_string(player.budget.sessionPoints) + " points";
-        return false;
-    }
-    ++player.artsMade;
-    player.pointsMade += points;
+// The step changes the picture's artboard or grid: refused, the picture
+// unchanged, when the grid would then draw too many lines.
+template <class Change>
+bool Reframe(SessionStep* step, Change change) {
+    step->run = [change](Player& player, std::string* error) {
+        Picture changed = *player.picture;
+        change(changed);
+        if (!GridFits(changed, player.budget, error)) return false;
+        *player.picture = changed;
+        return true;
+    };
+    return true;
+}
+
+// The step makes one art of `points` points in the document: refused past
+// the art or points the budget allows a session.
+template <class Make>
+bool MakeArt(SessionStep* step, size_t points, Make make) {
+    step->run = [points, make](Player& player, std::string* error) {
+        const InputBudget& budget = player.budget;
+        if (player.artsMade >= budget.sessionArts) {
+            *error = "the session has made " + std::to_string(budget.sessionArts) + " paths and texts, the most it may";
+            return false;
+        }
+        if (points > budget.sessionPoints - player.pointsMade) {
+            *error = "the session's paths would have more than " + std::to_string(budget.sessionPoints) + " points";
+            return false;
+        }
+        ++player.artsMade;
+        player.pointsMade += points;
+        make(player.host.document());
+        return true;
+    };
     return true;
 }
 
@@ -76,15 +97,10 @@ bool ParseDocument(SessionLine& line, SessionStep* step) {
     if (size.x <= 0 || size.y <= 0) return line.Fail("W and H must be positive");
     const float side = line.budget.documentSide;
     if (size.x > side || size.y > side) return line.Fail("W and H must be at most " + SvgNumber(side));
-    step->run = [size](Player& player, std::string* error) {
-        Picture resized = *player.picture;
-        resized.width = size.x;
-        resized.height = size.y;
-        if (!GridFits(resized, player.budget, error)) return false;
-        *player.picture = resized;
-        return true;
-    };
-    return true;
+    return Reframe(step, [size](Picture& picture) {
+        picture.width = size.x;
+        picture.height = size.y;
+    });
 }
 
 bool ParseBackground(SessionLine& line, SessionStep* step) {
@@ -107,15 +123,10 @@ bool ParseGrid(SessionLine& line, SessionStep* step) {
             return false;
         if (spacing <= 0) return line.Fail("SPACING must be positive");
     }
-    step->run = [spacing, origin](Player& player, std::string* error) {
-        Picture gridded = *player.picture;
-        gridded.gridSpacing = spacing;
-        gridded.gridOrigin = origin;
-        if (!GridFits(gridded, player.budget, error)) return false;
-        *player.picture = gridded;
-        return true;
-    };
-    return true;
+    return Reframe(step, [spacing, origin](Picture& picture) {
+        picture.gridSpacing = spacing;
+        picture.gridOrigin = origin;
+    });
 }
 
 bool ParseLayer(SessionLine& line, SessionStep* step) {
@@ -191,13 +202,9 @@ bool ParsePath(SessionLine& line, SessionStep* step) {
         segments.push_back(segment);
     }
     if (segments.empty()) return line.Fail("no point");
-    step->run = [segments, closed, attributes = Attributes(locked, hidden)](Player& player, std::string* error) {
-        if (!ChargeArt(player, segments.size(), error)) return false;
-        Document& document = player.host.document();
+    return MakeArt(step, segments.size(), [segments, closed, attributes = Attributes(locked, hidden)](Document& document) {
         document.AddPath(segments, closed, document.currentStyle, attributes);
-        return true;
-    };
-    return true;
+    });
 }
 
 bool ParseText(SessionLine& line, SessionStep* step) {
@@ -208,13 +215,9 @@ bool ParseText(SessionLine& line, SessionStep* step) {
         return false;
     if (art.size <= 0) return line.Fail("SIZE must be positive");
     art.text = line[4];
-    step->run = [art, attributes = Attributes(locked, hidden)](Player& player, std::string* error) {
-        if (!ChargeArt(player, 0, error)) return false;
-        Document& document = player.host.document();
+    return MakeArt(step, 0, [art, attributes = Attributes(locked, hidden)](Document& document) {
         document.AddText(art, document.currentStyle, attributes);
-        return true;
-    };
-    return true;
+    });
 }
 
 bool ParseTolerance(SessionLine& line, SessionStep* step) {

@@ -84,7 +84,7 @@ bool Player::Step(const SessionStep& step, std::string* error) {
     const bool ok = step.run(*this, &reason);
     Flush();
     if (!ok) return refuse(reason);
-    return ok;
+    return true;
 }
 
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
