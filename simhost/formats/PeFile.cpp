@@ -216,7 +216,12 @@ bool ReadExports(PeLayout& pe, PeImageInfo* info, std::string* why) {
     }
     ByteCursor table(pe.file, *names);
     for (uint32_t i = 0; i < nameCount; ++i) {
-        const auto exported = pe.Name(table.U32(), "export name", why);
+        const uint32_t rva = table.U32();
+        if (!table.ok) {
+            *why = "damaged export name table";
+            return false;
+        }
+        const auto exported = pe.Name(rva, "export name", why);
         if (!exported) return false;
         info->exportedNames.push_back(*exported);
     }

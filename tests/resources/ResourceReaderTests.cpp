@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "simhost/formats/Inflate.h"
@@ -656,6 +657,28 @@ TEST_F(BudgetTest, EveryBoundReadsAtItsValueAndRefusesOneBelow) {
         const std::string named = std::to_string(c.atBound - 1) + c.refusal;
         EXPECT_NE(error.find(named), std::string::npos) << label << ": \"" << error << "\" does not say \"" << named << "\"";
     }
+}
+
+// A module path may name anything: what is no regular file is refused before
+// it is opened (a pipe without a writer would block the open forever).
+TEST_F(BudgetTest, OnlyRegularFilesAreRead) {
+    const std::filesystem::path fifo = Path().replace_extension(".fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } kCases[] = {
+        {Path().replace_extension(".missing"), "no such file"},
+        {std::filesystem::path(::testing::TempDir()), "not a file"},
+        {fifo, "not a file"},
+        {"/dev/zero", "not a file"},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::string error;
+        EXPECT_FALSE(simhost::ReadFileBytes(kCases[i].path, &error)) << "case " << i;
+        EXPECT_EQ(error, kCases[i].path.string() + ": " + kCases[i].reason) << "case " << i;
+    }
+    std::filesystem::remove(fifo);
 }
 
 // A name or text that goes on past its bound is told from one cut by the
