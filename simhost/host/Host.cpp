@@ -131,7 +131,7 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
             *error = "cannot load " + module.string() + ": " + reason;
             return false;
         }
-        source = library->ReadResources(&reason);
+        source = library->ReadResources(&reason, kDefaultBudget);
         resourcePlace = module.string();
         if (source == nullptr) reason = resourcePlace + ": " + reason;
     } else {

@@ -23,8 +23,7 @@ public:
     // The module's resources as the loader finds them, copied out (they outlive
     // the module) within `budget`. Only where ResourcesInModule(); elsewhere
     // null with *error set.
-    virtual std::unique_ptr<ResourceSource> ReadResources(std::string* error,
-                                                          const InputBudget& budget = kDefaultBudget) const {
+    virtual std::unique_ptr<ResourceSource> ReadResources(std::string* error, const InputBudget& budget) const {
         (void)budget;
         *error = "this platform's loader does not read module resources";
         return nullptr;
