@@ -50,6 +50,9 @@ struct InputBudget {
     size_t sessionPoints = size_t{1} << 20;  // the points of all those paths together
     size_t dragSteps = 1000;  // the drag messages of one drag-to
     size_t sessionMessages = 1000000;  // messages to the module; a drag-to counts each of its steps
+    // Art the hit tests of a session look at, together (about 100 ns each):
+    // 100 000 paths piled at one spot make every pointer message look at all.
+    uint64_t hitCandidates = uint64_t{1} << 27;
     size_t sessionBoxes = 256;  // boxes a session opens (each is drawn as a picture of its own)
     float documentSide = 100000.0f;  // the artboard's width and height, in units
 

@@ -98,6 +98,10 @@ bool Player::Step(const SessionStep& step, std::string* error) {
     const bool ok = step.run(*this, &reason);
     Flush();
     if (!ok) return refuse(reason);
+    if (host.document().HitCandidatesSeen() > budget.hitCandidates) {
+        return refuse("the session's hit tests have looked at more than " + std::to_string(budget.hitCandidates) +
+                      " art, the most they may");
+    }
     return true;
 }
 

@@ -104,6 +104,9 @@ const std::vector<HostileCase>& Cases() {
          "hostile.session:100001: the session has made 100000 paths and texts, the most it may"},
         {"ManyPoints", [] { return Repeat("path" + Repeat(" 1,1", 16000) + "\n", 70); }, 2,
          "hostile.session:66: the session's paths would have more than 1048576 points"},
+        // 20 000 paths piled at one spot: every move looks at all of them.
+        {"PiledUpArt", [] { return "layer Art\n" + Repeat("path 10,10 11,11\n", 20000) + Repeat("move 10 10\n", 10000); }, 2,
+         "hostile.session:26712: the session's hit tests have looked at more than 134217728 art", false, true},
         {"ManyDragSteps", [] { return "layer Art\ndown 1 1\n" + Repeat("drag-to 500 500 1000\ndrag-to 1 1 1000\n", 501); },
          2, "hostile.session:1002: the session would send more than 1000000 messages to the module", false, true},
     };
