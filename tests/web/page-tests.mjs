@@ -104,6 +104,53 @@ async function oneNewLine(page, before) {
 
 const MOD = process.platform === 'darwin' ? 'Meta' : 'Control';
 
+// The session and the drawing as the page's buttons download them, in files.
+async function savedFiles(page) {
+  async function saved(button) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    const path = join(work, download.suggestedFilename());
+    await download.saveAs(path);
+    return path;
+  }
+  return { session: await saved('#save-session'), drawing: await saved('#save-svg') };
+}
+
+// The native simhost's play of a session file: what it printed and the SVG it wrote.
+let replays = 0;
+function replay(session) {
+  replays += 1;
+  const svg = join(work, `replayed-${replays}.svg`);
+  const run = spawnSync(resolve(options.simhost), ['--svg', svg, '--boxes', work, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return { stdout: run.stdout, svg: readFileSync(svg, 'utf8') };
+}
+
+// The view: scale (CSS pixels to the document unit) and pan.
+const view = (page) => page.evaluate(() => window.traxPage.view());
+
+// The page's pixels to document units.
+function toDocument(page, { x, y }) {
+  return page.evaluate(([px, py]) => {
+    const svg = document.querySelector('#drawing svg');
+    const point = new DOMPoint(px, py).matrixTransform(svg.getScreenCTM().inverse());
+    return { x: point.x, y: svg.viewBox.baseVal.height - point.y };
+  }, [x, y]);
+}
+
+// `scale` from 100 %, with the wheel over document point `at` (one wheel
+// pixel is a factor of e^0.0015): the pointer, in the page's pixels, and the
+// document point under it before the wheel.
+async function zoom(page, at, scale) {
+  await page.click('#actual-size');
+  // Whole pixels, as the browser gives a wheel event.
+  const pointer = await toPage(page, at.x, at.y).then(({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }));
+  const under = await toDocument(page, pointer);
+  await page.mouse.move(pointer.x, pointer.y);
+  await page.mouse.wheel(0, -Math.log(scale) / 0.0015);
+  await page.waitForFunction((s) => Math.abs(window.traxPage.view().scale - s) < 1e-6, scale);
+  return { pointer, under };
+}
+
 test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it', async (t) => {
   const page = await openPage(t);
   const cases = [
@@ -311,31 +358,108 @@ test('the session the page saves plays in the native simhost to the drawing the 
   await page.click('#about');
   await page.click('#box-close');
 
-  async function saved(button) {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-    const path = join(work, download.suggestedFilename());
-    await download.saveAs(path);
-    return path;
-  }
-  const session = await saved('#save-session');
-  const drawing = await saved('#save-svg');
+  const { session, drawing } = await savedFiles(page);
   const text = readFileSync(session, 'utf8');
   for (const verb of ['move', 'down', 'drag', 'up', 'undo', 'redo', 'about', 'pref']) {
     assert.match(text, new RegExp(`^${verb}\\b`, 'm'), `the session has "${verb}"`);
   }
   const drawn = (await drawnLines(page)).length;
-  const replayed = join(work, 'replayed.svg');
-  const run = spawnSync(resolve(options.simhost), ['--svg', replayed, '--boxes', work, session], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  assert.match(run.stdout, new RegExp(`: ${drawn} lines drawn`), run.stdout);
-  assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+  const replayed = replay(session);
+  assert.match(replayed.stdout, new RegExp(`: ${drawn} lines drawn`), replayed.stdout);
+  assert.equal(replayed.svg, readFileSync(drawing, 'utf8'));
+});
+
+// Two paths to start lines on: a horizontal one with an anchor at (100, 100),
+// and a vertical one through (200, 200).
+const PATHS = 'document 400 300\nlayer Art\npath 100,100 300,100\npath 200,150 200,250\n';
+
+// The tool's lines of an SVG file, in its own units (y down).
+function svgLines(svg) {
+  return [...svg.matchAll(/<path class="trax-line" d="M(\S+) (\S+) L(\S+) (\S+)"/g)]
+    .map((m) => ({ x1: Number(m[1]), y1: Number(m[2]), x2: Number(m[3]), y2: Number(m[4]) }));
+}
+
+const near = (a, b, within = 2e-3) => Math.abs(a.x - b.x) < within && Math.abs(a.y - b.y) < within;
+
+test('the hit test reaches as far on the screen at 400 % as at 25 %', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), PATHS);
+  const anchor = { x: 100, y: 100 };
+  const cases = [
+    { scale: 4, pixels: 2, hits: true },
+    { scale: 4, pixels: 6, hits: false },
+    { scale: 0.25, pixels: 2, hits: true },
+    { scale: 0.25, pixels: 6, hits: false },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await zoom(page, anchor, c.scale);
+    // Down and to the left of the anchor, away from both paths; then up and to the right.
+    const off = c.pixels / c.scale;
+    const from = { x: anchor.x - 0.6 * off, y: anchor.y - 0.8 * off };
+    const before = await drawnLines(page);
+    await drag(page, from, { x: from.x + 40 / c.scale, y: from.y + 30 / c.scale }, 4);
+    const line = await oneNewLine(page, before);
+    const start = c.hits ? anchor : from;
+    assert.ok(near({ x: line.x1, y: line.y1 }, start), `case ${i}: starts at (${line.x1}, ${line.y1}), not (${start.x}, ${start.y})`);
+    await page.keyboard.press(`${MOD}+z`);
+  }
+});
+
+test('at 400 % lines start on the paths pressed, the view pans, and the session replays natively to the same drawing', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), PATHS);
+  // The wheel zooms about the pointer: the point under it stays there.
+  const { pointer, under } = await zoom(page, { x: 100, y: 100 }, 4);
+  assert.equal(await page.textContent('#zoom-level'), '400 %');
+  const now = await toDocument(page, pointer);
+  assert.ok(near(now, under), `the point under the pointer went from ${JSON.stringify(under)} to ${JSON.stringify(now)}`);
+  // 2 pixels off the anchor.
+  let before = await drawnLines(page);
+  await drag(page, { x: 100.3, y: 99.6 }, { x: 130, y: 115 }, 4);
+  const first = await oneNewLine(page, before);
+  assert.ok(near({ x: first.x1, y: first.y1 }, { x: 100, y: 100 }), `the first line starts at (${first.x1}, ${first.y1})`);
+
+  // The middle button and Space with a drag pan by what the pointer moved; neither draws.
+  const pans = [{ button: 'middle', by: { x: -100, y: 150 } }, { button: 'left', space: true, by: { x: -50, y: 100 } }];
+  for (const [i, p] of pans.entries()) {
+    before = await drawnLines(page);
+    const was = await view(page);
+    const at = await toPage(page, 150, 150);
+    await page.mouse.move(at.x, at.y);
+    if (p.space) {
+      await page.focus('#drawing');
+      await page.keyboard.down('Space');
+    }
+    await page.mouse.down({ button: p.button });
+    await page.mouse.move(at.x + p.by.x, at.y + p.by.y, { steps: 5 });
+    await page.mouse.up({ button: p.button });
+    if (p.space) await page.keyboard.up('Space');
+    const now = await view(page);
+    assert.ok(near({ x: now.pan.x - was.pan.x, y: now.pan.y - was.pan.y }, p.by, 1e-3), `pan ${i}: ${JSON.stringify([was, now])}`);
+    assert.equal(now.scale, was.scale, `pan ${i}`);
+    assert.equal((await drawnLines(page)).length, before.length, `pan ${i} drew`);
+  }
+  // 2 pixels right of the vertical path: a segment hit.
+  before = await drawnLines(page);
+  await drag(page, { x: 200.5, y: 200 }, { x: 230, y: 217 }, 4);
+  const second = await oneNewLine(page, before);
+  assert.ok(near({ x: second.x1, y: second.y1 }, { x: 200, y: 200 }), `the second line starts at (${second.x1}, ${second.y1})`);
+
+  // The session holds the tolerance of 3 pixels at 400 %, and replays to the same picture.
+  const { session, drawing } = await savedFiles(page);
+  assert.match(readFileSync(session, 'utf8'), /^tolerance 0\.75$/m);
+  const replayed = replay(session);
+  assert.equal(replayed.svg, readFileSync(drawing, 'utf8'));
+  const starts = svgLines(replayed.svg).map((l) => ({ x: l.x1, y: 300 - l.y1 }));
+  assert.equal(starts.length, 2, replayed.svg);
+  assert.ok(near(starts[0], { x: 100, y: 100 }) && near(starts[1], { x: 200, y: 200 }), JSON.stringify(starts));
 });
 
 test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
   const page = await openPage(t, { width: 900, height: 800 });
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
-  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
   assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
   const strokes = [
     { kind: 'touch', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
@@ -363,6 +487,38 @@ test('a finger and a pen draw as the mouse does, on a screen of two device pixel
       `stroke ${i}: starts at (${line.x1}, ${line.y1})`);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `stroke ${i}: ${line.angle}°`);
   }
+  // Two fingers pinch and pan: the point under their middle follows it, at
+  // twice the scale when they part to twice the distance; nothing is drawn.
+  const fingers = (type, points) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: points.map((p, id) => ({ ...p, id })) });
+  let before = await drawnLines(page);
+  const was = await view(page);
+  const middle = await toPage(page, 380, 250);
+  const under = await toDocument(page, middle);
+  const moved = { x: middle.x + 30, y: middle.y + 20 };
+  await fingers('touchStart', [{ x: middle.x - 50, y: middle.y }, { x: middle.x + 50, y: middle.y }]);
+  for (let k = 1; k <= 5; k += 1) {
+    const half = 50 + 10 * k;
+    const at = { x: middle.x + 6 * k, y: middle.y + 4 * k };
+    await fingers('touchMove', [{ x: at.x - half, y: at.y }, { x: at.x + half, y: at.y }]);
+  }
+  await fingers('touchEnd', []);
+  const now = await view(page);
+  assert.ok(Math.abs(now.scale / was.scale - 2) < 1e-3, `pinch: ${was.scale} to ${now.scale}`);
+  const after = await toDocument(page, moved);
+  assert.ok(near(after, under, 0.05), `pinch: ${JSON.stringify(under)} is now under the fingers' middle, not ${JSON.stringify(after)}`);
+  assert.equal((await drawnLines(page)).length, before.length, 'a pinch draws nothing');
+  // A second finger during a one-finger press ends it and takes its line back.
+  before = await drawnLines(page);
+  const from = await toPage(page, 300, 200);
+  await fingers('touchStart', [from]);
+  await fingers('touchMove', [{ x: from.x + 40, y: from.y - 25 }]);
+  await fingers('touchStart', [{ x: from.x + 40, y: from.y - 25 }, { x: from.x + 120, y: from.y }]);
+  await fingers('touchMove', [{ x: from.x + 30, y: from.y - 25 }, { x: from.x + 130, y: from.y }]);
+  await fingers('touchEnd', []);
+  assert.deepEqual(await drawnLines(page), before, 'the press\'s line was taken back');
+  assert.match(await page.evaluate(() => window.traxPage.session()), /^up \S+ \S+\nundo\n/m);
+
   // The cursor has its image at twice the size for such a screen.
   const p = await toPage(page, 200, 200);
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });

@@ -1,0 +1,106 @@
+// The controls around the drawing: undo and redo, the held keys, the
+// constrain angle, the view's buttons, faults, files, and their keys.
+import { call } from './bridge.js';
+import { boxOpen, onBoxClosed } from './boxes.js';
+import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
+import { pressing } from './input.js';
+import { number, quoted } from './lines.js';
+import { clearLog } from './status.js';
+import { fit, zoomTo } from './view.js';
+
+const $ = (id) => document.getElementById(id);
+const drawing = $('drawing');
+
+const undo = () => { if (!pressing()) play('undo'); };
+const redo = () => { if (!pressing()) play('redo'); };
+$('undo').addEventListener('click', undo);
+$('redo').addEventListener('click', redo);
+$('fit').addEventListener('click', fit);
+$('actual-size').addEventListener('click', () => zoomTo(1));
+
+function typingInto(target) {
+  return (target instanceof HTMLInputElement && target.type !== 'checkbox') ||
+    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
+}
+
+window.addEventListener('keydown', (event) => {
+  if (boxOpen() || typingInto(event.target)) return;
+  const key = event.key.toLowerCase();
+  if ((event.ctrlKey || event.metaKey) && !event.altKey) {
+    if (key === 'z' && !event.shiftKey) {
+      event.preventDefault();
+      undo();
+    } else if ((key === 'z' && event.shiftKey) || key === 'y') {
+      event.preventDefault();
+      redo();
+    }
+    return;
+  }
+  // 0 fits the view and 1 shows 100 %.
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  if (key === '0') fit();
+  else if (key === '1') zoomTo(1);
+});
+
+$('about').addEventListener('click', () => play('about'));
+onBoxClosed(() => drawing.focus({ preventScroll: true }));
+
+$('constrain').addEventListener('change', () => {
+  const value = $('constrain').value.trim();
+  const angle = Number(value);
+  if (value !== '' && !Number.isFinite(angle)) return;
+  play(`pref constrain/angle ${value === '' ? 'none' : number(angle)}`);
+});
+
+$('lock-layer').addEventListener('change', () => {
+  const update = lastUpdate();
+  const layer = update && update.layers[update.current];
+  if (!layer) return;
+  play(`lock-layer ${quoted(layer.name)} ${$('lock-layer').checked ? 'on' : 'off'}`);
+});
+
+$('fault').addEventListener('change', () => {
+  const fault = $('fault').value;
+  play(fault ? `clear-faults\n${fault}` : 'clear-faults');
+});
+
+function download(name, type, text) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+$('save-svg').addEventListener('click', () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture')));
+$('save-session').addEventListener('click', () => download('trax-drawing.session', 'text/plain', call('trax_session')));
+
+$('open-session').addEventListener('change', async () => {
+  const file = $('open-session').files[0];
+  if (!file) return;
+  clearLog();
+  openScene(await file.text());
+  $('open-session').value = '';
+});
+$('start-again').addEventListener('click', () => {
+  clearLog();
+  openScene(call('trax_demo'));
+});
+
+// What a session sets that the controls show.
+onOpen((scene, text) => {
+  const angle = [...text.matchAll(/^\s*pref\s+constrain\/angle\s+(\S+)/gm)].pop();
+  $('constrain').value = angle && angle[1] !== 'none' ? angle[1] : '';
+  $('fault').value = '';
+});
+
+onUpdate((update) => {
+  const layer = update.layers[update.current];
+  const name = layer ? `“${layer.name}”` : '(none)';
+  if ($('layer-name').textContent !== name) $('layer-name').textContent = name;
+  $('lock-layer').checked = Boolean(layer && !layer.editable);
+  $('undo').disabled = update.undo === 0;
+  $('redo').disabled = update.redo === 0;
+});
