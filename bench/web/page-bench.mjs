@@ -1,7 +1,8 @@
 // The page's speed in the system's chromium (headless, through playwright-core
 // as tests/web installs it): the size of the program, its first load from a
-// local server, and a pointer move and a drag over a document of 10 000 paths,
-// from the event to the next paint and inside the WebAssembly call.
+// local server, a pointer move and a drag over a document of 10 000 paths,
+// from the event to the next paint and inside the WebAssembly call, and
+// opening the largest session the bounds on sessions allow.
 //   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
 // Prints the rows and writes them into BENCHMARKS.md as its section "The page
 // in a browser" (replacing the one there). Measures; asserts nothing.
@@ -20,6 +21,11 @@ const LOADS = 7;
 const MOVES = 400;
 const DRAG_STEPS = 200;
 const PATHS = 10000;
+// The bounds of simhost/formats/Budget.h: a session's bytes and one line's;
+// the session opened is just under both, its grid some 3 000 guide lines (of 4 096).
+const SESSION_BYTES = 16 << 20;
+const LINE_BYTES = 65536;
+const GRID_SPACING = 2.5;
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -44,6 +50,35 @@ function largeSession() {
   }
   lines.push('layer Drawing', 'style stroke #1d3557 width 2');
   return lines.join('\n') + '\n';
+}
+
+// Paths of as many points as a line holds (a random walk over the artboard),
+// until the session is as large as a session may be; and a fine grid.
+function largestSession() {
+  let seed = 19700101;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const head = ['document 1600 1000', `grid isometric ${GRID_SPACING}`, 'layer Paths', 'style fill none stroke #6b7b8c width 0.5'];
+  const lines = [...head];
+  let bytes = head.join('\n').length + 1;
+  let points = 0;
+  for (;;) {
+    let x = random() * 1600;
+    let y = random() * 1000;
+    let path = 'path';
+    while (path.length < LINE_BYTES - 32) {
+      x = Math.min(1599, Math.max(1, x + random() * 20 - 10));
+      y = Math.min(999, Math.max(1, y + random() * 20 - 10));
+      path += ` ${x.toFixed(2)},${y.toFixed(2)}`;
+      points += 1;
+    }
+    if (bytes + path.length + 1 > SESSION_BYTES) break;
+    lines.push(path);
+    bytes += path.length + 1;
+  }
+  return { text: lines.join('\n') + '\n', paths: lines.length - head.length, points, bytes };
 }
 
 // Records, for every pointer event the drawing handles, the time from the
@@ -137,6 +172,23 @@ try {
   });
   results.moves = summary(moves);
   results.drags = summary(drags);
+
+  // The largest session: from the call to the next paint, and inside the WebAssembly call.
+  const largest = largestSession();
+  results.largest = await page.evaluate(async (text) => {
+    const started = performance.now();
+    const scene = window.traxPage.openSession(text);
+    const call = window.traxPage.timings[window.traxPage.timings.length - 1];
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return {
+      ms: performance.now() - started,
+      call,
+      ok: Boolean(scene && scene.ok),
+      error: scene ? scene.error : document.getElementById('status').textContent,
+      guides: document.querySelectorAll('#picture svg #guides line').length,
+    };
+  }, largest.text);
+  Object.assign(results.largest, { paths: largest.paths, points: largest.points, bytes: largest.bytes });
   results.chromium = await browser.context.browser()?.version() ?? (await page.evaluate(() => navigator.userAgent));
 } finally {
   await browser.close();
@@ -161,6 +213,10 @@ const rows = [
   ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
   ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.drags.medianWait)}`],
   ['Opening the 10 000-path document', ms(results.open.ms), `of which the WebAssembly call ${ms(results.open.call)}`],
+  ['Opening the largest session, to paint', ms(results.largest.ms),
+    `of which the WebAssembly call ${ms(results.largest.call)}; ${(results.largest.bytes / 1048576).toFixed(2)} MiB: `
+    + `${results.largest.paths} paths, ${results.largest.points} points, ${results.largest.guides} guide lines`
+    + (results.largest.ok ? '' : `; refused: ${results.largest.error}`)],
 ];
 const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'value', 'note'][i].length));
 const line = (r) => `| ${r.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
@@ -177,6 +233,7 @@ ${table}
 
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
 - Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${PATHS.toLocaleString('en').replace(/,/g, ' ')} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
+- The largest session: a session file just under the bound on a session's bytes (${SESSION_BYTES >> 20} MiB), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
 - Raw results: \`build/bench/web.json\`.
 `;
 let text = readFileSync(benchmarksPath, 'utf8');

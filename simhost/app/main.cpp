@@ -1,5 +1,5 @@
 // simhost: plays a session of pointer events through the plug-in module and
-// writes the document as SVG. `simhost --help` and README.md ("The substitute host") tell how.
+// writes the document as SVG. `simhost --help` and docs/simhost.md tell how.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +93,7 @@ int SweepSession(const simhost::ProgramSettings& settings) {
     switch (Sweep(*session, name, load, std::cout, &error)) {
         case SweepEnd::kKept: return 0;
         case SweepEnd::kBroken: return kSweepBrokenStatus;
+        case SweepEnd::kSweepError: return kSweepErrorStatus;
         case SweepEnd::kNoModule: std::cerr << "simhost: " << error << "\n"; return kExitFailure;
         case SweepEnd::kUnsweepable: return BadInput(error);
     }

@@ -128,13 +128,16 @@ public:
     void FailRelease(const std::string& suite, ErrorCode code, int nth = 1);
     // Fails the kth host call from now on (1: the next one), whatever it is:
     // any suite entry, the basic suite's three, the OS calls. It fails as a
-    // fault armed by FailCall for that entry would.
-    void FailNthCall(int k, ErrorCode code) { state_.faults.ArmNthCall(k, code); }
-    // Disarms every fault.
+    // fault armed by FailCall for that entry would, and before one: the fault
+    // sweep's hook, which ClearFaults leaves armed.
+    void FailNthCall(int k, ErrorCode code) { state_.callFault.Arm(k, code); }
+    // The number (as CallsMade counts) of the call FailNthCall failed; 0 while none.
+    int FailedNthCall() const { return state_.callFault.FailedCall(); }
+    // Disarms every fault FailCall, FailAcquire and FailRelease armed.
     void ClearFaults() { state_.faults.Clear(); }
     // The host calls the module has made, every one counted in order (the
     // calls of entries the plug-in never calls, and PluginMain, aside).
-    int CallsMade() const { return state_.faults.CallsMade(); }
+    int CallsMade() const { return state_.callFault.CallsMade(); }
 
     // --- What tests check ---
     size_t LiveBlocks() const { return state_.blocks.Live(); }

@@ -86,7 +86,16 @@ std::string ColorText(const RgbColor& color) {
     return buffer;
 }
 
-// One art's element (none for hidden art or an empty path), `height` the picture's.
+// A path with a point beyond the numbers (a line dragged past the largest
+// float) has nothing a picture can draw.
+static bool Finite(const Art& art) {
+    auto finite = [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    return std::all_of(art.segments.begin(), art.segments.end(), [&](const PathSegment& s) {
+        return finite(s.point) && finite(s.inHandle) && finite(s.outHandle);
+    });
+}
+
+// One art's element (none for hidden art, an empty path or one beyond the numbers), `height` the picture's.
 static void AddArt(SvgWriter& out, const Art& art, float height) {
     if ((art.attributes & kArtAttributeHidden) != 0) return;
     if (art.type == kArtTypeText) {
@@ -100,7 +109,7 @@ static void AddArt(SvgWriter& out, const Art& art, float height) {
                 art.text.text);
         return;
     }
-    if (art.segments.empty()) return;
+    if (art.segments.empty() || !Finite(art)) return;
     SvgElement path("path");
     if (art.madeByPlugin) path.Set("class", "trax-line");
     path.Set("d", SimplePathData(art, height));

@@ -22,7 +22,8 @@ struct Picture {
 std::string RenderSvg(const Document& document, const Picture& picture);
 
 // The element of one art in a picture `height` units high, as RenderSvg
-// writes it; empty for art it leaves out (hidden, or a path with no points).
+// writes it; empty for art it leaves out (hidden, a path with no points, or
+// one with a point beyond the numbers).
 std::string ArtElement(const Art& art, float height);
 
 // "#rrggbb" of a colour with channels from 0 to 1.

@@ -7,8 +7,10 @@
 
 #include "simhost/document/HostCodes.h"
 #include "simhost/session/Player.h"
+#include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
 #include "simhost/session/SessionLine.h"
+#include "simhost/suites/Suites.h"
 
 namespace simhost {
 
@@ -215,7 +217,7 @@ bool ParseMove(SessionLine& line, SessionStep* step) {
         sendMove(player, error);
         if (player.options.cursors || player.options.machine) {
             const auto cursor = player.host.CurrentCursorId();
-            player.out << "cursor " << player.where << " " << (cursor ? std::to_string(*cursor) : "none") << "\n";
+            player.out << ReportLineText(ReportLine::kCursor, {player.where, cursor ? std::to_string(*cursor) : "none"}) << "\n";
         }
         return true;
     };
@@ -266,13 +268,13 @@ bool ParseTool(SessionLine& line, SessionStep* step) {
 
 bool ParseUndo(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) {
-               if (!player.host.document().UndoStep()) player.out << player.where << ": nothing to undo\n";
+               if (!player.host.document().UndoStep()) player.out << ReportLineText(ReportLine::kNothingToUndo, {player.where}) << "\n";
            });
 }
 
 bool ParseRedo(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) {
-               if (!player.host.document().RedoStep()) player.out << player.where << ": nothing to redo\n";
+               if (!player.host.document().RedoStep()) player.out << ReportLineText(ReportLine::kNothingToRedo, {player.where}) << "\n";
            });
 }
 
@@ -316,11 +318,35 @@ bool FaultArguments(SessionLine& line, size_t at, ErrorCode* code, int* nth) {
     return true;
 }
 
+// The suite word 1 names must be one whose calls a fault can fail on every
+// platform: a fault on anything else would be armed and never fire.
+bool FaultSuite(SessionLine& line, bool acquired) {
+    const std::string& name = line[1];
+    switch (FamilyOf(name)) {
+        case CallFamily::kSuite: return true;
+        case CallFamily::kBasic:
+            return acquired ? line.Fail("the basic suite is not acquired or released: fail \"basic\" ENTRY fails its calls")
+                            : true;
+        case CallFamily::kOsCall:
+            return line.Fail(name + " is the system's own call on Windows, where no fault can reach it");
+        case CallFamily::kNone: break;
+    }
+    return line.Fail("the host has no suite \"" + name + "\"");
+}
+
 bool ParseFail(SessionLine& line, SessionStep* step) {
     int64_t entry = 0;
     ErrorCode code = 0;
     int nth = 1;
-    if (!line.Integer(2, 0, 200, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
+    if (line.Arguments() < 3 || !FaultSuite(line, false)) return false;
+    if (!line.Integer(2, INT32_MIN, INT32_MAX, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
+    const std::vector<int> answered = AnsweredEntries(line[1]);
+    if (std::find(answered.begin(), answered.end(), entry) == answered.end()) {
+        std::string list;
+        for (const int n : answered) list += (list.empty() ? "" : ", ") + std::to_string(n);
+        return line.Fail("\"" + line[1] + "\" has no entry " + line[2] + " that the host answers; it answers " +
+                         (list.empty() ? "none" : list));
+    }
     return Do(step, [suite = line[1], entry, code, nth](Player& player) {
         player.host.FailCall(suite, static_cast<int>(entry), code, nth);
     });
@@ -329,14 +355,14 @@ bool ParseFail(SessionLine& line, SessionStep* step) {
 bool ParseFailAcquire(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
-    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
     return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
 }
 
 bool ParseFailRelease(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
-    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
     return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
 }
 
@@ -344,7 +370,7 @@ bool ParseClearFaults(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) { player.host.ClearFaults(); });
 }
 
-// In the order of README's table and of `simhost --help`.
+// In the order `simhost --help` lists them.
 constexpr SessionCommand kCommands[] = {
     {"document", "document W H", "the artboard's size (the picture)", ParseDocument},
     {"background", "background #rrggbb", "the picture's ground colour", ParseBackground},
@@ -383,7 +409,9 @@ constexpr SessionCommand kCommands[] = {
     {"unload", "unload", "sends \"SP Access\"/\"Unload\" and closes the module", ParseUnload},
     {"reload", "reload", "opens the module again and sends \"Reload\"", ParseReload},
     {"fail", "fail \"SUITE\" ENTRY CODE [NTH|every]",
-     "the NTH next call (default 1) of that entry fails with CODE (12, -108 or 'parm'; not 0)", ParseFail},
+     "the NTH next call (default 1) of entry ENTRY of SUITE (one of the host's suites, or \"basic\") fails with "
+     "CODE (12, -108 or 'parm'; not 0)",
+     ParseFail},
     {"fail-acquire", "fail-acquire \"SUITE\" CODE [NTH|every]", "the same for acquiring the suite", ParseFailAcquire},
     {"fail-release", "fail-release \"SUITE\" CODE [NTH|every]", "the same for releasing the suite", ParseFailRelease},
     {"clear-faults", "clear-faults", "disarms every fault", ParseClearFaults},

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "simhost/document/HostCodes.h"
+#include "simhost/dialogs/Dialogs.h"
 #include "simhost/session/Player.h"
+#include "simhost/session/Report.h"
 #include "simhost/session/SessionLine.h"
 
 namespace simhost {
@@ -29,7 +31,7 @@ const SessionCommand* FindCommand(std::string_view verb) {
 void Player::Report(const char* what, ErrorCode result) {
     if (result == kNoError) return;
     if (options.machine) {
-        out << "result " << where << " " << what << " " << CodeText(result) << "\n";
+        out << ReportLineText(ReportLine::kResult, {where, what, CodeText(result)}) << "\n";
     } else {
         out << where << ": \"" << what << "\" returned " << CodeText(result) << "\n";
     }
@@ -38,19 +40,31 @@ void Player::Report(const char* what, ErrorCode result) {
 void Player::Flush() {
     const auto& trace = host.Trace();
     if (options.trace) {
-        for (; tracePrinted < trace.size(); ++tracePrinted) out << "trace " << FormatTrace(trace[tracePrinted]) << "\n";
+        for (; tracePrinted < trace.size(); ++tracePrinted) {
+            out << ReportLineText(ReportLine::kTrace, {FormatTrace(trace[tracePrinted])}) << "\n";
+        }
     }
     host.ClearTrace();
     tracePrinted = 0;
     const auto& alerts = host.Alerts();
     for (; alertsPrinted < alerts.size(); ++alertsPrinted) {
-        out << (options.machine ? "alert " : "  alert: ") << "\"" << alerts[alertsPrinted] << "\"\n";
+        const std::string text = EscapeLineText(alerts[alertsPrinted], true);
+        out << (options.machine ? ReportLineText(ReportLine::kAlert, {text}) : "  alert: \"" + text + "\"") << "\n";
     }
     const auto& boxes = host.dialogs().Boxes();
     for (; boxesPrinted < boxes.size(); ++boxesPrinted) {
         const ClosedBox& box = boxes[boxesPrinted];
-        out << (options.machine ? "box " : "  box ") << BoxHeaderLine(box) << "\n";
-        for (const BoxItem& item : box.items) out << (options.machine ? "item " : "    ") << BoxItemLine(item) << "\n";
+        if (!options.machine) {
+            out << "  box " << BoxHeaderLine(box) << "\n";
+            for (const BoxItem& item : box.items) out << "    " << BoxItemLine(item) << "\n";
+            continue;
+        }
+        out << ReportLineText(ReportLine::kBox, {EscapeLineText(box.name, true), std::to_string(box.templateId),
+                                                 EscapeLineText(box.title, true), std::to_string(box.result)})
+            << "\n";
+        for (const BoxItem& item : box.items) {
+            out << ReportLineText(ReportLine::kItem, {std::to_string(item.id), EscapeLineText(item.text, false)}) << "\n";
+        }
     }
 }
 
@@ -74,7 +88,8 @@ bool Player::Step(const SessionStep& step, std::string* error) {
 
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     if (host.PluginTool() == nullptr && !targetSet) {
-        out << where << ": \"" << selector << "\" not sent: the module added no tool\n";
+        out << ReportLineText(ReportLine::kNotSent, {where, selector}) << "\n";
+        if (options.messageNotSent) options.messageNotSent(selector);
         return kNoError;
     }
     host.shiftDown = heldShift || shift;
@@ -149,7 +164,8 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     result->errorsReported = host.ErrorsReported();
     if (options.machine) {
         for (const std::string& line : DrawnLines(host.document())) out << line << "\n";
-        out << "summary lines " << result->linesDrawn << " errors " << result->errorsReported << "\n";
+        out << ReportLineText(ReportLine::kSummary, {std::to_string(result->linesDrawn), std::to_string(result->errorsReported)})
+            << "\n";
     }
     return true;
 }
@@ -158,9 +174,9 @@ std::vector<std::string> DrawnLines(const Document& document) {
     std::vector<std::string> lines;
     for (const auto& [layer, art] : document.ArtsInPaintOrder()) {
         if (!art->madeByPlugin) continue;
-        std::string line = "line";
-        for (const PathSegment& s : art->segments) line += " " + Exact(s.point.x) + " " + Exact(s.point.y);
-        lines.push_back(line);
+        std::string points;
+        for (const PathSegment& s : art->segments) points += (points.empty() ? "" : " ") + Exact(s.point.x) + " " + Exact(s.point.y);
+        lines.push_back(ReportLineText(ReportLine::kLine, {points}));
     }
     return lines;
 }

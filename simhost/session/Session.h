@@ -1,6 +1,5 @@
-// Session files: one command a line, played against the host. The syntax is
-// documented in README.md ("The substitute host"); `simhost --help` prints the
-// command table below.
+// Session files: one command a line, played against the host. docs/simhost.md
+// describes them; `simhost --help` prints the command table below.
 #pragma once
 
 #include <functional>
@@ -21,6 +20,10 @@ struct PlayOptions {
     bool trace = false;    // print every host call
     bool cursors = false;  // print the cursor after each move
     bool machine = false;  // machine-readable report lines
+    // Runs for each tool message not sent because the module added no tool:
+    // a program that follows a run message by message (Host::messageDone) sees
+    // where the play skipped one.
+    std::function<void(const char* selector)> messageNotSent;
 };
 
 struct PlayResult {

@@ -1,6 +1,7 @@
 // A JSON object written field by field, for the page's answers.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,7 +13,9 @@ public:
     JsonObject& Field(std::string_view name, std::string_view text) { return Raw(name, Quote(text)); }
     JsonObject& Field(std::string_view name, const char* text) { return Field(name, std::string_view(text)); }
     JsonObject& Field(std::string_view name, bool value) { return Raw(name, value ? "true" : "false"); }
+    // JSON has no infinity or NaN: a value beyond the numbers is null.
     JsonObject& Field(std::string_view name, double value) {
+        if (!std::isfinite(value)) return Raw(name, "null");
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.9g", value);
         return Raw(name, buffer);

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "HostFixture.h"
+#include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
 
 namespace simhost_test {
@@ -21,7 +25,9 @@ protected:
         const auto session = simhost::Session::Parse(text, name, &error);
         ASSERT_TRUE(session) << error;
         LoadModule();
-        ASSERT_TRUE(session->Play(*host, &picture, out, simhost::PlayOptions{false, false, true}, &result, &error)) << error;
+        simhost::PlayOptions options;
+        options.machine = true;
+        ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
     }
 
     simhost::Picture picture;
@@ -166,10 +172,31 @@ TEST(SessionParse, BadLineGivesTheCommandsUsage) {
         {"string 16050 x \"T\"", "usage: string LIST INDEX \"TEXT\""},
         {"unload now", "usage: unload"},
         {"reload now", "usage: reload"},
-        {"fail \"AI Path Suite\" 201 12", "usage: fail \"SUITE\" ENTRY CODE [NTH|every]"},
+        {"fail \"AI Path Suite\" 3", "usage: fail \"SUITE\" ENTRY CODE [NTH|every]"},
         {"fail \"AI Path Suite\" 3 0", "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (CODE must not be 0)"},
+        // A fault that could never fire is refused: no such suite, an entry the host does not answer, a call
+        // the system answers on Windows.
+        {"fail \"No Such Suite\" 3 12", "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (the host has no suite \"No Such Suite\")"},
+        {"fail \"AI Path Suite\" 201 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"AI Path Suite\" has no entry 201 that the host answers; it "
+         "answers 1, 3, 7, 8)"},
+        {"fail \"AI Path Suite\" 0 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"AI Path Suite\" has no entry 0 that the host answers; it "
+         "answers 1, 3, 7, 8)"},
+        {"fail \"basic\" 3 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"basic\" has no entry 3 that the host answers; it answers 0, 1, 2)"},
+        {"fail LoadCursorA -1 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (LoadCursorA is the system's own call on Windows, where no fault "
+         "can reach it)"},
         {"fail-acquire \"AI Path Suite\" 12 0", "usage: fail-acquire \"SUITE\" CODE [NTH|every] (NTH must be 1 or more, or every)"},
+        {"fail-acquire basic 12",
+         "usage: fail-acquire \"SUITE\" CODE [NTH|every] (the basic suite is not acquired or released: fail \"basic\" "
+         "ENTRY fails its calls)"},
         {"fail-release \"AI Path Suite\"", "usage: fail-release \"SUITE\" CODE [NTH|every]"},
+        {"fail-release GetKeyboardState 12",
+         "usage: fail-release \"SUITE\" CODE [NTH|every] (GetKeyboardState is the system's own call on Windows, where no "
+         "fault can reach it)"},
+        {"fail-release \"AI Path\" 12", "usage: fail-release \"SUITE\" CODE [NTH|every] (the host has no suite \"AI Path\")"},
         {"clear-faults all", "usage: clear-faults"},
     };
     std::set<std::string, std::less<>> tested;
@@ -184,6 +211,76 @@ TEST(SessionParse, BadLineGivesTheCommandsUsage) {
     }
     for (const simhost::SessionCommand& command : simhost::SessionCommands()) {
         EXPECT_TRUE(tested.contains(command.verb)) << "no bad line of \"" << command.verb << "\" is tested";
+    }
+}
+
+// A fault on any call the host answers is armed: the basic suite's, a suite's
+// entry, an acquisition and a release.
+TEST(SessionParse, FaultOnACallTheHostAnswersIsAccepted) {
+    const char* lines[] = {"fail basic 2 12", "fail \"AI Path Suite\" 8 'parm' every", "fail-acquire \"ADM Item Suite\" -108 2",
+                           "fail-release \"AI Tool Suite\" 12"};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        std::string error;
+        EXPECT_TRUE(simhost::Session::Parse(lines[i], "good.session", &error)) << "case " << i << ": " << error;
+    }
+}
+
+// Every line of the --machine report has the form of exactly one row of the
+// report's table, over every bundled session and the odd cases (a failed
+// "Startup", an alert, nothing to undo), and every row shows up.
+TEST(SimhostProgram, MachineReportLinesAreRowsOfItsTable) {
+    const std::string missing = MissingProgram();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    TempDir dir;
+    std::vector<std::pair<std::filesystem::path, std::string>> runs;  // session, further options
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DEMO_SESSION_PATH).parent_path())) {
+        if (entry.path().extension() == ".session") runs.emplace_back(entry.path(), "");
+    }
+    std::sort(runs.begin(), runs.end());
+    ASSERT_GE(runs.size(), 3u) << "the bundled sessions";
+    const auto failedStartup = dir.path() / "failed-startup.session";
+    std::ofstream(failedStartup) << "layer Art\nfail \"AI Tool Suite\" 0 12\nmove 10 10\nundo\nredo\n";
+    const auto alert = dir.path() / "alert.session";
+    std::ofstream(alert) << "fail-acquire \"ADM Dialog Suite\" 12\nmove 10 10\n";
+    runs.emplace_back(failedStartup, "");
+    runs.emplace_back(alert, "--trace");
+
+    std::set<simhost::ReportLine> seen;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& [session, options] = runs[i];
+        std::string err;
+        ASSERT_EQ(RunProgram("--machine " + options + " --svg \"" + (dir.path() / "out.svg").string() + "\" \"" +
+                                 session.string() + "\"",
+                             dir.path(), &err),
+                  0)
+            << "run " << i << " (" << session.filename() << "): " << err;
+        std::istringstream report(ReadText(dir.path() / "stdout.txt"));
+        for (std::string line; std::getline(report, line);) {
+            std::vector<simhost::ReportLine> rows;
+            for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+                if (simhost::HasForm(line, row)) rows.push_back(row.kind);
+            }
+            EXPECT_EQ(rows.size(), 1u) << "run " << i << " (" << session.filename() << "): \"" << line << "\" has the form of "
+                                      << rows.size() << " rows";
+            seen.insert(rows.begin(), rows.end());
+        }
+    }
+    for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+        EXPECT_TRUE(seen.contains(row.kind)) << "no report showed a line of \"" << row.form << "\"";
+    }
+}
+
+// The report's documentation shows the table as the program has it.
+TEST(SimhostProgram, MachineReportDocumentShowsTheTable) {
+    const std::string doc = ReadText(MACHINE_REPORT_DOC);
+    ASSERT_FALSE(doc.empty()) << MACHINE_REPORT_DOC;
+    for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+        const std::string expected = "| `" + std::string(row.form) + "` | " + std::string(row.meaning) + " |";
+        EXPECT_NE(doc.find(expected), std::string::npos) << MACHINE_REPORT_DOC << " lacks the row\n" << expected;
+    }
+    for (const simhost::ReportField& field : simhost::ReportFields()) {
+        const std::string expected = "| `" + std::string(field.name) + "` | " + std::string(field.meaning) + " |";
+        EXPECT_NE(doc.find(expected), std::string::npos) << MACHINE_REPORT_DOC << " lacks the field\n" << expected;
     }
 }
 

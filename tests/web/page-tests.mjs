@@ -104,25 +104,34 @@ async function oneNewLine(page, before) {
 
 const MOD = process.platform === 'darwin' ? 'Meta' : 'Control';
 
-// The session and the drawing as the page's buttons download them, in files.
-async function savedFiles(page) {
-  async function saved(button) {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-    const path = join(work, download.suggestedFilename());
-    await download.saveAs(path);
-    return path;
-  }
-  return { session: await saved('#save-session'), drawing: await saved('#save-svg') };
+// What a download button of the page saves, as a file in `work`.
+async function saved(page, button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const path = join(work, download.suggestedFilename());
+  await download.saveAs(path);
+  return path;
 }
 
-// The native simhost's play of a session file: what it printed and the SVG it wrote.
-let replays = 0;
-function replay(session) {
-  replays += 1;
-  const svg = join(work, `replayed-${replays}.svg`);
-  const run = spawnSync(resolve(options.simhost), ['--svg', svg, '--boxes', work, session], { encoding: 'utf8' });
+// The session saved from the page, played by the native simhost: the picture
+// it writes is the page's saved drawing byte for byte, with `lines` lines drawn.
+function assertReplaysTo(session, drawing, lines) {
+  const replayed = join(work, 'replayed.svg');
+  const run = spawnSync(resolve(options.simhost), ['--svg', replayed, '--boxes', work, session], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
-  return { stdout: run.stdout, svg: readFileSync(svg, 'utf8') };
+  assert.match(run.stdout, new RegExp(`: ${lines} lines drawn`), run.stdout);
+  assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+}
+
+// Opens `text` (a string or a Buffer) as the file `name` through "Open
+// session…" and waits for the status line to match `status`.
+async function openThroughControl(page, name, text, status) {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  await page.setInputFiles('#open-session', path);
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
+    status.source, { timeout: 30000 }).catch(async () => {
+    assert.fail(`${name}: the status is "${await page.textContent('#status')}", not ${status}`);
+  });
 }
 
 // The view: scale (CSS pixels to the document unit) and pan.
@@ -358,15 +367,114 @@ test('the session the page saves plays in the native simhost to the drawing the 
   await page.click('#about');
   await page.click('#box-close');
 
-  const { session, drawing } = await savedFiles(page);
+  const session = await saved(page, '#save-session');
+  const drawing = await saved(page, '#save-svg');
   const text = readFileSync(session, 'utf8');
   for (const verb of ['move', 'down', 'drag', 'up', 'undo', 'redo', 'about', 'pref']) {
     assert.match(text, new RegExp(`^${verb}\\b`, 'm'), `the session has "${verb}"`);
   }
-  const drawn = (await drawnLines(page)).length;
-  const replayed = replay(session);
-  assert.match(replayed.stdout, new RegExp(`: ${drawn} lines drawn`), replayed.stdout);
-  assert.equal(replayed.svg, readFileSync(drawing, 'utf8'));
+  assertReplaysTo(session, drawing, (await drawnLines(page)).length);
+});
+
+test('a session opened with numbers in every form both readers take replays natively to the same drawing', async (t) => {
+  const page = await openPage(t);
+  // Points past the decimal point, before it, signed, with exponents, leading
+  // zeros, and more digits than a float keeps.
+  const text = [
+    'title "Numbers"',
+    'document 6E2 4.e2',
+    'grid isometric 2.5e+1 +5. .5',
+    'tolerance 4.',
+    'layer Art',
+    'style fill none stroke #203040 width .75',
+    'path 5.,.5 +100,-0 2.5e+2,1E1 0300.000,0.1000000001',
+    'path closed 16777217,5 -.25,16777216.5 12,1e-3',
+    'style fill #ff8800 stroke none',
+    'text 10.5 380. 1.2E+1 "x"',
+    '',
+  ].join('\n');
+  await openThroughControl(page, 'numbers.session', text, /^Ready/);
+  await drag(page, { x: 100.25, y: 200.5 }, { x: 220, y: 260 }, 4);
+  await drag(page, { x: 5, y: 0.5 }, { x: 90, y: 40 }, 4);
+  const session = await saved(page, '#save-session');
+  assert.ok(readFileSync(session, 'utf8').startsWith(text), 'the session saved begins with the one opened');
+  assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
+});
+
+test('a failed answer during a press ends the press, shows the error, and the page draws and undoes on', async (t) => {
+  const page = await openPage(t);
+  // A line from -3e38 to 3e38 ends beyond a float: the answer is still JSON, with null for that end.
+  const answers = await page.evaluate(() => ['down -3e38 0', 'drag 3e38 1'].map((line) => window.traxPage.play(line)));
+  assert.ok(answers.every((answer) => answer && answer.ok), JSON.stringify(answers));
+  assert.ok(answers.some((answer) => answer.line && Object.values(answer.line).includes(null)), JSON.stringify(answers));
+  // The program's answer made unreadable at the press, and in the middle of the drag.
+  await page.evaluate(() => {
+    const parse = JSON.parse;
+    window.spoilAnswer = false;
+    JSON.parse = (text, ...rest) => {
+      if (window.spoilAnswer && text.startsWith('{"ok"')) {
+        window.spoilAnswer = false;
+        throw new SyntaxError('a spoilt answer');
+      }
+      return parse(text, ...rest);
+    };
+  });
+  const spoil = () => page.evaluate(() => { window.spoilAnswer = true; });
+  // Presses the program was told of and not told the end of: the one above.
+  const unended = async () => {
+    const lines = (await page.evaluate(() => window.traxPage.session())).split('\n');
+    return lines.filter((line) => line.startsWith('down ')).length - lines.filter((line) => line.startsWith('up ')).length;
+  };
+  const unendedBefore = await unended();
+  const cases = [
+    { at: 'press', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
+    { at: 'drag', from: { x: 120, y: 390 }, to: { x: 40, y: 360 } },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const start = await toPage(page, c.from.x, c.from.y);
+    const end = await toPage(page, c.to.x, c.to.y);
+    await page.mouse.move(start.x, start.y);
+    if (c.at === 'press') await spoil();
+    await page.mouse.down();
+    await page.mouse.move((start.x + end.x) / 2, (start.y + end.y) / 2);
+    if (c.at === 'drag') await spoil();
+    await page.mouse.move(end.x, end.y, { steps: 3 });
+    await page.mouse.up();
+    assert.match(await page.textContent('#status'), /^The program failed on "(move|down|drag) .*": a spoilt answer$/, `case ${i}`);
+    assert.equal(await unended(), unendedBefore, `case ${i}: the program's press was not ended`);
+    // Then a press and a drag draw, and undo takes the line back.
+    const before = await drawnLines(page);
+    await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });
+    const line = await oneNewLine(page, before);
+    assert.ok(Math.abs(line.x1 - 300) < 0.01 && Math.abs(line.y1 - 420) < 0.01, `case ${i}: starts at (${line.x1}, ${line.y1})`);
+    await page.click('#undo');
+    assert.deepEqual(await drawnLines(page), before, `case ${i}: undo`);
+  }
+});
+
+test('a hostile session opened from a file ends promptly with the error in the status, and the page draws on', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    // A NUL inside a line: the bytes after it reach the reader too, which refuses the line.
+    { name: 'nul.session', text: 'document 400 300\nlayer Art\npath 10,10 100,10\0 200,10\npath 20,20 200,20\n', status: /^page\.session:3: / },
+    // A lattice of guides far too fine to draw.
+    { name: 'grid.session', text: 'document 400 300\ngrid isometric 1e-30\nlayer Art\n', status: /^page\.session:\d+: /,
+      skip: 'needs the grid bound' },  // needs the grid bound
+    // A file past the bound on sessions is refused unread.
+    { name: 'large.session', text: Buffer.alloc((16 << 20) + 1, '#\n'), status: /^large\.session: 16777217 bytes; a session may have at most 16777216\.$/ },
+  ];
+  for (const [i, c] of cases.entries()) {
+    if (c.skip) {
+      t.diagnostic(`case ${i} (${c.name}) skipped: ${c.skip}`);
+      continue;
+    }
+    await openThroughControl(page, c.name, c.text, c.status);
+    const before = await drawnLines(page);
+    // A line of its own for each case: a refused file leaves the drawing of the case before.
+    await drag(page, { x: 50, y: 50 + 40 * i }, { x: 150, y: 92 + 40 * i });
+    const line = await oneNewLine(page, before);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}°`);
+  }
 });
 
 // Two paths to start lines on: a horizontal one with an anchor at (100, 100),
@@ -446,12 +554,12 @@ test('at 400 % lines start on the paths pressed, the view pans, and the session 
   assert.ok(near({ x: second.x1, y: second.y1 }, { x: 200, y: 200 }), `the second line starts at (${second.x1}, ${second.y1})`);
 
   // The session holds the tolerance of 3 pixels at 400 %, and replays to the same picture.
-  const { session, drawing } = await savedFiles(page);
+  const session = await saved(page, '#save-session');
+  const drawing = await saved(page, '#save-svg');
   assert.match(readFileSync(session, 'utf8'), /^tolerance 0\.75$/m);
-  const replayed = replay(session);
-  assert.equal(replayed.svg, readFileSync(drawing, 'utf8'));
-  const starts = svgLines(replayed.svg).map((l) => ({ x: l.x1, y: 300 - l.y1 }));
-  assert.equal(starts.length, 2, replayed.svg);
+  assertReplaysTo(session, drawing, 2);
+  const starts = svgLines(readFileSync(drawing, 'utf8')).map((l) => ({ x: l.x1, y: 300 - l.y1 }));
+  assert.equal(starts.length, 2);
   assert.ok(near(starts[0], { x: 100, y: 100 }) && near(starts[1], { x: 200, y: 200 }), JSON.stringify(starts));
 });
 

@@ -1,6 +1,7 @@
 // The bridge to the program: the host and the plug-in compiled to
 // WebAssembly (trax.js). Strings go in through the heap; each answer is the
-// program's text, and the time every call took is kept for the benchmarks.
+// program's text (JSON, where a non-finite number is null), and the time
+// every call took is kept for the benchmarks.
 import TraxModule from '../trax.js';
 
 let wasm = null;
@@ -10,28 +11,38 @@ export async function start() {
   wasm = await TraxModule();
 }
 
-// Each argument is a string or a whole number; the answer is the program's text.
+// Each argument is a whole number, or a string that goes as two: its UTF-8
+// bytes and their count (so that every byte, a NUL too, reaches the program).
+// The answer is the program's text.
 export function call(name, ...args) {
   const started = performance.now();
   const held = [];
-  // Sessions can be large: strings go through the heap, not the stack.
-  const values = args.map((arg) => {
-    if (typeof arg !== 'string') return arg;
-    const size = wasm.lengthBytesUTF8(arg) + 1;
-    const at = wasm._malloc(size);
-    wasm.stringToUTF8(arg, at, size);
-    held.push(at);
-    return at;
-  });
-  const answer = wasm.ccall(name, 'number', values.map(() => 'number'), values);
-  held.forEach((at) => wasm._free(at));
-  const result = wasm.UTF8ToString(answer);
-  timings.push(performance.now() - started);
-  if (timings.length > 10000) timings.splice(0, 5000);
-  return result;
+  try {
+    // Sessions can be large: strings go through the heap, not the stack.
+    const values = args.flatMap((arg) => {
+      if (typeof arg !== 'string') return [arg];
+      const bytes = wasm.lengthBytesUTF8(arg);
+      const at = wasm._malloc(bytes + 1);
+      if (!at) throw new Error(`no memory for ${bytes} bytes`);
+      held.push(at);
+      wasm.stringToUTF8(arg, at, bytes + 1);
+      return [at, bytes];
+    });
+    const answer = wasm.ccall(name, 'number', values.map(() => 'number'), values);
+    return wasm.UTF8ToString(answer);
+  } finally {
+    held.forEach((at) => wasm._free(at));
+    timings.push(performance.now() - started);
+    if (timings.length > 10000) timings.splice(0, 5000);
+  }
 }
 
-// The calls whose answer is JSON.
+// The largest session the program takes, in bytes; a larger one is refused unread.
+export function sessionBytes() {
+  return wasm._trax_session_bytes();
+}
+
+// The calls whose answer is JSON; throws when the call or its answer fails.
 export function callJson(name, ...args) {
   return JSON.parse(call(name, ...args));
 }

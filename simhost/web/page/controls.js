@@ -1,11 +1,11 @@
 // The controls around the drawing: undo and redo, the held keys, the
 // constrain angle, the view's buttons, faults, files, and their keys.
-import { call } from './bridge.js';
+import { call, sessionBytes } from './bridge.js';
 import { boxOpen, onBoxClosed } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
 import { number, quoted } from './lines.js';
-import { clearLog } from './status.js';
+import { clearLog, showError } from './status.js';
 import { fit, zoomTo } from './view.js';
 
 const $ = (id) => document.getElementById(id);
@@ -74,19 +74,42 @@ function download(name, type, text) {
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
-$('save-svg').addEventListener('click', () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture')));
-$('save-session').addEventListener('click', () => download('trax-drawing.session', 'text/plain', call('trax_session')));
+// A control's work that calls the program: if it throws, the error shows and the page goes on.
+function safely(what, work) {
+  try {
+    work();
+  } catch (error) {
+    showError(`${what} failed: ${error.message}`);
+  }
+}
+$('save-svg').addEventListener('click', () => safely('Downloading the drawing',
+  () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture'))));
+$('save-session').addEventListener('click', () => safely('Downloading the session',
+  () => download('trax-drawing.session', 'text/plain', call('trax_session'))));
 
 $('open-session').addEventListener('change', async () => {
   const file = $('open-session').files[0];
   if (!file) return;
-  clearLog();
-  openScene(await file.text());
   $('open-session').value = '';
+  clearLog();
+  // A file past the bound on sessions is refused unread: reading gigabytes would hold the page.
+  const limit = sessionBytes();
+  if (file.size > limit) {
+    showError(`${file.name}: ${file.size} bytes; a session may have at most ${limit}.`);
+    return;
+  }
+  let text;
+  try {
+    text = await file.text();
+  } catch (error) {
+    showError(`${file.name} could not be read: ${error.message}`);
+    return;
+  }
+  openScene(text);
 });
 $('start-again').addEventListener('click', () => {
   clearLog();
-  openScene(call('trax_demo'));
+  safely('Starting again', () => openScene(call('trax_demo')));
 });
 
 // What a session sets that the controls show.

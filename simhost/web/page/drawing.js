@@ -4,7 +4,7 @@
 import { callJson } from './bridge.js';
 import { queueBoxes, holdBoxes, withoutDeclaration } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
-import { say, appendLog } from './status.js';
+import { appendLog, say, showError } from './status.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const picture = document.getElementById('picture');  // holds the <svg>
@@ -18,15 +18,32 @@ let lifted = null;          // an <svg> over the picture for the art a press cha
 let liftedIds = null;       // during a press: the ids of the art it changed
 let last = null;            // the last update: layers, current layer, undo and redo steps
 const openListeners = [];
+const resetListeners = [];
+const failureListeners = [];
 const updateListeners = [];
 
 function artMarkup(art) {
   return `<g data-art="${art.id}">${art.svg}</g>`;
 }
 
-// A fresh program over `text`; the scene it answers (scene.ok: the session played whole).
+// A fresh program over `text`: the scene it answers (scene.ok: the session
+// played whole), or null when the call threw, which leaves no drawing (Start
+// again or another session brings one back).
 export function openScene(text) {
-  const scene = callJson('trax_open', text);
+  try {
+    return showScene(callJson('trax_open', text), text);
+  } catch (error) {
+    picture.replaceChildren();
+    svg = null;
+    liftedIds = null;
+    holdBoxes(false);
+    resetListeners.forEach((listener) => listener());
+    showError(`The session could not be opened: ${error.message}`);
+    return null;
+  }
+}
+
+function showScene(scene, text) {
   if (!scene.frame) {
     say(`The plug-in could not be loaded: ${scene.error}`);
     return scene;
@@ -56,16 +73,29 @@ export function openScene(text) {
   holdBoxes(false);
   forgetCursor();
   if (scene.ok) say('Ready: press and drag on the drawing.');
+  resetListeners.forEach((listener) => listener());
   openListeners.forEach((listener) => listener(scene, text));
   applyUpdate(scene.update);
   return scene;
 }
 
-// Plays session lines; the program's update, once the picture shows it.
+// Plays session lines: the program's update, once the picture shows it; or
+// null when a line was refused or the call threw, after the failure
+// listeners (which end a press) ran and the error shows in the status line.
 export function play(lines) {
-  const update = callJson('trax_play', lines);
-  applyUpdate(update);
-  return update;
+  let message;
+  try {
+    const update = callJson('trax_play', lines);
+    applyUpdate(update);  // which logs the error of a line refused
+    if (update.ok) return update;
+    message = update.error || 'The line was refused.';
+  } catch (error) {
+    message = `The program failed on "${lines.split('\n').pop()}": ${error.message}`;
+    appendLog(message + '\n');
+  }
+  failureListeners.forEach((listener) => listener());
+  say(message);  // over what the failure listeners showed
+  return null;
 }
 
 export const isOpen = () => svg !== null;
@@ -78,6 +108,16 @@ export function onOpen(listener) {
   openListeners.push(listener);
 }
 
+// listener() when a drawing opens, or fails to: what was under way is over.
+export function onReset(listener) {
+  resetListeners.push(listener);
+}
+
+// listener() when a line was refused or the program's call failed.
+export function onFailure(listener) {
+  failureListeners.push(listener);
+}
+
 // listener(update) after every answer of the program.
 export function onUpdate(listener) {
   updateListeners.push(listener);
@@ -86,12 +126,12 @@ export function onUpdate(listener) {
 // During a press the art it changes is drawn over the picture, on a layer of
 // its own, so that each step repaints that art alone; the release puts it
 // back in its place. Boxes wait for the release.
-export function beginPress() {
+export function liftChanges() {
   liftedIds = new Set();
   holdBoxes(true);
 }
 
-export function endPress() {
+export function putBackChanges() {
   if (liftedIds) putBackLifted();
   liftedIds = null;
   holdBoxes(false);

@@ -2,7 +2,7 @@
 // finger becomes session lines ("move", "down", "drag", "up" with the keys
 // held), played at once. The wheel and a pinch zoom about the pointer; two
 // fingers, the middle button, or Space with a drag pan the view.
-import { beginPress, endPress, isOpen, lastUpdate, onOpen, onUpdate, play } from './drawing.js';
+import { isOpen, lastUpdate, liftChanges, onFailure, onReset, onUpdate, play, putBackChanges } from './drawing.js';
 import { pointerLine } from './lines.js';
 import { say } from './status.js';
 import { documentPoint, panBy, toleranceLine, zoomAt } from './view.js';
@@ -43,13 +43,17 @@ function playPointer(lines) {
 
 // --- What the line under the drawing says ---
 
+// Its angle and length; null for a line whose ends lie beyond the numbers (the answer's null).
 export function lineMeasures(line) {
+  if (![line.x1, line.y1, line.x2, line.y2].every(Number.isFinite)) return null;
   const dx = line.x2 - line.x1;
   const dy = line.y2 - line.y1;
   let angle = Math.atan2(dy, dx) * 180 / Math.PI;
   if (angle <= -180) angle += 360;
   return { angle, length: Math.hypot(dx, dy) };
 }
+
+const BEYOND = 'The line runs beyond the numbers the drawing can hold.';
 
 function snapping(keys) {
   if (keys.alt) return 'free (Alt)';
@@ -61,13 +65,21 @@ function snapping(keys) {
 }
 
 function showLine(line, keys) {
-  const { angle, length } = lineMeasures(line);
-  say(`Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}; snapping to ${snapping(keys)}.`);
+  const measures = lineMeasures(line);
+  if (!measures) {
+    say(BEYOND);
+    return;
+  }
+  say(`Angle ${measures.angle.toFixed(1)}°, length ${measures.length.toFixed(1)}; snapping to ${snapping(keys)}.`);
 }
 
 export function sayDrawn(line, keys) {
-  const { angle, length } = lineMeasures(line);
-  say(`Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long.`);
+  const measures = lineMeasures(line);
+  if (!measures) {
+    say(BEYOND);
+    return;
+  }
+  say(`Line drawn at ${measures.angle.toFixed(1)}°, ${measures.length.toFixed(1)} long.`);
 }
 
 onUpdate((update) => {
@@ -77,7 +89,10 @@ onUpdate((update) => {
   }
 });
 
-onOpen(() => {
+// A line refused or a call that failed ends the press in progress.
+onFailure(() => endPress(true));
+
+onReset(() => {
   press = null;
   pan = null;
   pinch = null;
@@ -92,35 +107,51 @@ function startPress(event) {
   const point = documentPoint(event);
   const keys = keysOf(event);
   pressListeners.forEach((listener) => listener());
-  beginPress();
-  press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point, undoBefore: lastUpdate().undo, line: null };
+  liftChanges();
+  press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
+            undoBefore: lastUpdate().undo, line: null, upSent: false, ending: false };
   lastPointer = point;
   // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
   playPointer(`${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
 }
 
+// Ends the press in progress: its art goes back in its place and the boxes
+// it showed open; `sayUp`: the program's press ends too (its undo step
+// closes), for a press that ends on a failure. The press, or null.
+function endPress(sayUp) {
+  if (!press || press.ending) return null;
+  press.ending = true;
+  if (drawing.hasPointerCapture(press.pointerId)) drawing.releasePointerCapture(press.pointerId);
+  if (sayUp && !press.upSent && lastPointer) {
+    press.upSent = true;
+    playPointer(pointerLine('up', lastPointer, press.keys));
+  }
+  const ended = press;
+  press = null;
+  putBackChanges();
+  return ended;
+}
+
 function release(event) {
   const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
   const keys = keysOf(event);
-  if (drawing.hasPointerCapture(event.pointerId)) drawing.releasePointerCapture(event.pointerId);
+  press.upSent = true;
   const update = playPointer(pointerLine('up', point, keys));
-  endPress();
-  const { down, line } = press;
-  const drew = line && update.undo === press.undoBefore + 1;
-  press = null;
-  if (line) sayDrawn(line, keys);
-  if (drew) strokeListeners.forEach((listener) => listener({ down, keys, line }));
+  const ended = endPress(false);
+  if (!update || !ended || !ended.line) return;
+  const { down, line, undoBefore } = ended;
+  sayDrawn(line, keys);
+  if (update.undo === undoBefore + 1 && lineMeasures(line)) strokeListeners.forEach((listener) => listener({ down, keys, line }));
 }
 
 // A second finger turns a one-finger press into a gesture: the press ends
 // where it is and what it drew is taken back, as the user's undo.
 function takeBackPress() {
-  const { undoBefore } = press;
-  const update = playPointer(pointerLine('up', lastPointer, press.keys));
-  endPress();
-  press = null;
-  if (update.undo > undoBefore) play('undo');
-  say('Two fingers move and zoom the view; the line was taken back.');
+  const { undoBefore, keys } = press;
+  press.upSent = true;
+  const update = playPointer(pointerLine('up', lastPointer, keys));
+  endPress(false);
+  if (update && update.undo > undoBefore && play('undo')) say('Two fingers move and zoom the view; the line was taken back.');
 }
 
 // Plays a stroke again with its end at `end`, in place of the line it drew
@@ -129,7 +160,7 @@ export function replayStroke(stroke, end) {
   const { down, keys } = stroke;
   const update = playPointer(['undo', pointerLine('move', down, keys), pointerLine('down', down, keys),
     pointerLine('drag', end, keys), pointerLine('up', end, keys)].join('\n'));
-  return update.line ? { down, keys, line: update.line } : null;
+  return update && update.line ? { down, keys, line: update.line } : null;
 }
 
 // --- The view's gestures ---

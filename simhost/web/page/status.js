@@ -13,3 +13,9 @@ export function appendLog(text) {
 export function clearLog() {
   log.textContent = '';
 }
+
+// An error: in the status line, and kept among the messages.
+export function showError(message) {
+  appendLog(message + '\n');
+  say(message);
+}
