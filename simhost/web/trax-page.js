@@ -1,12 +1,13 @@
 // The page: pointer events become session lines, which the host compiled to
 // WebAssembly plays through the plug-in exactly as simhost plays a session
 // file. Each concern is a module of page/: the bridge to the program, the
-// drawing, the view, pointer input and the controls.
+// drawing, the view, pointer input, a typed length and the controls.
 import { call, callJson, start, timings } from './page/bridge.js';
 import { openScene, play } from './page/drawing.js';
 import { cursorStyle, shownCursor } from './page/cursor.js';
 import { viewState } from './page/view.js';
 import './page/input.js';
+import './page/length.js';
 import './page/controls.js';
 import { say } from './page/status.js';
 

@@ -563,6 +563,71 @@ test('at 400 % lines start on the paths pressed, the view pans, and the session 
   assert.ok(near(starts[0], { x: 100, y: 100 }) && near(starts[1], { x: 200, y: 200 }), JSON.stringify(starts));
 });
 
+test('a number typed right after a line makes it that long, from its start in its direction, and the session replays natively', async (t) => {
+  const page = await openPage(t);
+  const demo = await page.evaluate(() => window.traxPage.session());
+  const cases = [
+    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, typed: '250', length: 250 },
+    { from: { x: 431.059, y: 255.6 }, to: { x: 470, y: 330 }, typed: '80.5', length: 80.5 },  // from the cube's corner
+    { from: { x: 60, y: 200 }, to: { x: 140, y: 260 }, key: 'Shift', typed: '33', length: 33 },
+    { from: { x: 650, y: 100 }, to: { x: 720, y: 133 }, key: 'Alt', typed: '120', length: 120 },
+    // A second number re-sizes the line again; so does the field.
+    { again: true, typed: '12', length: 12 },
+    { again: true, typed: '40.25', length: 40.25, field: true },
+  ];
+  let line = null;
+  let before = null;
+  for (const [i, c] of cases.entries()) {
+    if (!c.again) {
+      before = await drawnLines(page);
+      if (c.key) await page.keyboard.down(c.key);
+      await drag(page, c.from, c.to, 5);
+      if (c.key) await page.keyboard.up(c.key);
+      line = await oneNewLine(page, before);
+    }
+    if (c.field) {
+      await page.fill('#length', c.typed);
+      await page.press('#length', 'Enter');
+    } else {
+      await page.keyboard.type(c.typed);
+      assert.match(await page.textContent('#status'), new RegExp(`^Length: ${c.typed.replace('.', '\\.')}`), `case ${i}`);
+      await page.keyboard.press('Enter');
+    }
+    const sized = await oneNewLine(page, before);
+    const length = Math.hypot(sized.x2 - sized.x1, sized.y2 - sized.y1);
+    assert.ok(Math.abs(length - c.length) < 2e-3, `case ${i}: ${length} long`);
+    assert.ok(near({ x: sized.x1, y: sized.y1 }, { x: line.x1, y: line.y1 }), `case ${i}: starts at (${sized.x1}, ${sized.y1})`);
+    assert.ok(Math.abs(sized.angle - line.angle) < 1e-3, `case ${i}: at ${sized.angle}°, not ${line.angle}°`);
+    assert.match(await page.textContent('#status'), new RegExp(`${c.length.toFixed(1)} long`), `case ${i}`);
+    line = sized;
+  }
+  // Escape, a press on the drawing, or undo ends the typing: Enter then changes nothing.
+  await page.focus('#drawing');
+  const enders = [
+    () => page.keyboard.press('Escape'),
+    async () => {
+      const p = await toPage(page, 300, 60);
+      await page.mouse.click(p.x, p.y);
+    },
+    () => page.click('#undo'),
+  ];
+  for (const [i, end] of enders.entries()) {
+    await drag(page, { x: 300, y: 420 + 15 * i }, { x: 400, y: 470 + 15 * i }, 3);
+    await page.keyboard.type('7');
+    await end();
+    const lines = await drawnLines(page);
+    await page.focus('#drawing');
+    await page.keyboard.type('9');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await drawnLines(page), lines, `ender ${i}`);
+  }
+  // The page took each line back and drew it again: ordinary lines a replay draws the same.
+  const session = await saved(page, '#save-session');
+  const played = readFileSync(session, 'utf8').slice(demo.length);
+  assert.equal(played.match(/^undo$/gm).length, cases.length + 1, played);
+  assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
+});
+
 test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
   const page = await openPage(t, { width: 900, height: 800 });
   const cdp = await browser.context.newCDPSession(page);

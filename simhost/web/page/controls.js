@@ -4,6 +4,7 @@ import { call, sessionBytes } from './bridge.js';
 import { boxOpen, onBoxClosed } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
+import { endTyping, lengthReady } from './length.js';
 import { number, quoted } from './lines.js';
 import { clearLog, showError } from './status.js';
 import { fit, zoomTo } from './view.js';
@@ -11,8 +12,16 @@ import { fit, zoomTo } from './view.js';
 const $ = (id) => document.getElementById(id);
 const drawing = $('drawing');
 
-const undo = () => { if (!pressing()) play('undo'); };
-const redo = () => { if (!pressing()) play('redo'); };
+// A control's action: what was typed for the last line no longer applies.
+function act(action) {
+  return (...args) => {
+    endTyping();
+    return action(...args);
+  };
+}
+
+const undo = act(() => { if (!pressing()) play('undo'); });
+const redo = act(() => { if (!pressing()) play('redo'); });
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 $('fit').addEventListener('click', fit);
@@ -36,33 +45,33 @@ window.addEventListener('keydown', (event) => {
     }
     return;
   }
-  // 0 fits the view and 1 shows 100 %.
-  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  // Right after a line the digits type its length; otherwise 0 fits the view and 1 shows 100 %.
+  if (event.ctrlKey || event.metaKey || event.altKey || lengthReady()) return;
   if (key === '0') fit();
   else if (key === '1') zoomTo(1);
 });
 
-$('about').addEventListener('click', () => play('about'));
+$('about').addEventListener('click', act(() => play('about')));
 onBoxClosed(() => drawing.focus({ preventScroll: true }));
 
-$('constrain').addEventListener('change', () => {
+$('constrain').addEventListener('change', act(() => {
   const value = $('constrain').value.trim();
   const angle = Number(value);
   if (value !== '' && !Number.isFinite(angle)) return;
   play(`pref constrain/angle ${value === '' ? 'none' : number(angle)}`);
-});
+}));
 
-$('lock-layer').addEventListener('change', () => {
+$('lock-layer').addEventListener('change', act(() => {
   const update = lastUpdate();
   const layer = update && update.layers[update.current];
   if (!layer) return;
   play(`lock-layer ${quoted(layer.name)} ${$('lock-layer').checked ? 'on' : 'off'}`);
-});
+}));
 
-$('fault').addEventListener('change', () => {
+$('fault').addEventListener('change', act(() => {
   const fault = $('fault').value;
   play(fault ? `clear-faults\n${fault}` : 'clear-faults');
-});
+}));
 
 function download(name, type, text) {
   const url = URL.createObjectURL(new Blob([text], { type }));

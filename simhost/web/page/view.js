@@ -111,6 +111,20 @@ onOpen((scene, text) => {
   fit();
 });
 
+// The view reaches down to the window's bottom, less the status line under it.
+const ROOM_BELOW = 48;
+const LEAST_HEIGHT = 240;
+function fitWindow() {
+  const top = viewport.getBoundingClientRect().top + window.scrollY;
+  viewport.style.maxHeight = `${Math.max(LEAST_HEIGHT, window.innerHeight - top - ROOM_BELOW)}px`;
+}
+window.addEventListener('resize', fitWindow);
+// What lies above the view moves it down when it wraps.
+const above = new ResizeObserver(fitWindow);
+above.observe(document.querySelector('header'));
+above.observe(document.querySelector('.toolbar'));
+fitWindow();
+
 new ResizeObserver(() => {
   if (fitted) fit();
   else show();
