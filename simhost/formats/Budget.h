@@ -29,10 +29,20 @@ struct InputBudget {
     int imageSide = 4096;
     uint64_t imagePixels = uint64_t{1} << 22;  // 16 MiB as RGBA
 
-    // Sessions: their text, and what their commands make.
+    // Sessions: their text, what their commands make, and the messages they
+    // send (about 10 us each natively, so a session ends within seconds
+    // unless its art is piled up where every hit test has to look).
     size_t sessionBytes = size_t{16} << 20;
     size_t sessionLineBytes = 65536;
-    size_t textBytes = 4096;  // one text in a command (a title, a name)
+    size_t textBytes = 4096;  // one word or quoted text of a line (a title, a name, a number)
+    size_t sessionLayers = 1024;  // layers a session defines
+    size_t pathPoints = 16384;  // one path's points
+    size_t sessionArts = 100000;  // paths and texts the session's commands make
+    size_t sessionPoints = size_t{1} << 20;  // the points of all those paths together
+    size_t dragSteps = 1000;  // the drag messages of one drag-to
+    size_t sessionMessages = 1000000;  // messages to the module; a drag-to counts each of its steps
+    size_t sessionBoxes = 256;  // boxes a session opens (each is drawn as a picture of its own)
+    float documentSide = 100000.0f;  // the artboard's width and height, in units
 
     // Pictures written from a document.
     size_t gridLines = 4096;  // guide lines of all families together

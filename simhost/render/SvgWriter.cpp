@@ -77,15 +77,24 @@ SvgElement& SvgElement::Set(std::string_view attribute, std::string_view value) 
     return *this;
 }
 
-SvgWriter::SvgWriter(const SvgElement& root) {
-    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+SvgWriter::SvgWriter(const SvgElement& root, size_t limit) : limit_(limit) {
+    Grow("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     Open(root);
 }
 
-void SvgWriter::Line(std::string_view text) {
-    out_.append(2 * depth_, ' ');
+void SvgWriter::Grow(std::string_view text) {
+    if (overflowed_ || text.size() > limit_ - out_.size()) {
+        overflowed_ = true;
+        return;
+    }
     out_ += text;
-    out_ += '\n';
+}
+
+void SvgWriter::Line(std::string_view text) {
+    std::string line(2 * depth_, ' ');
+    line += text;
+    line += '\n';
+    Grow(line);
 }
 
 void SvgWriter::Add(const SvgElement& element) { Line('<' + element.name_ + element.attributes_ + "/>"); }

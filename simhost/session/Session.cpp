@@ -78,12 +78,27 @@ void Player::Start() {
 
 bool Player::Step(const SessionStep& step, std::string* error) {
     where = step.where;
-    if (step.message) Start();
+    auto refuse = [&](const std::string& reason) {
+        *error = step.where + ": " + reason;
+        return false;
+    };
+    if (step.message) {
+        // Refused before anything is sent, so that a refused line changes nothing.
+        if (step.messages > budget.sessionMessages - std::min(messagesSent, budget.sessionMessages)) {
+            return refuse("the session would send more than " + std::to_string(budget.sessionMessages) +
+                          " messages to the module");
+        }
+        if (host.dialogs().Boxes().size() >= budget.sessionBoxes) {
+            return refuse("the session has opened " + std::to_string(budget.sessionBoxes) + " boxes, the most it may");
+        }
+        Start();
+        messagesSent += step.messages;
+    }
     std::string reason;
     const bool ok = step.run(*this, &reason);
     Flush();
-    if (!ok) *error = step.where + ": " + reason;
-    return ok;
+    if (!ok) return refuse(reason);
+    return true;
 }
 
 ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
@@ -109,20 +124,24 @@ ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
     return result;
 }
 
+std::string SessionTooLong(const InputBudget& budget) {
+    return "the session passes " + std::to_string(budget.sessionBytes) + " bytes in this line; a session has at most that";
+}
+
 bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
-                      std::optional<SessionStep>* step, std::string* error) {
+                      const InputBudget& budget, std::optional<SessionStep>* step, std::string* error) {
     auto fail = [&](const std::string& reason) {
         *error = where + ": " + reason;
         return false;
     };
     std::vector<std::string> words;
     std::string reason;
-    if (!SessionLine::Split(line, &words, &reason)) return fail(reason);
+    if (!SessionLine::Split(line, budget, &words, &reason)) return fail(reason);
     step->reset();
     if (words.empty()) return true;
     const SessionCommand* command = FindCommand(words[0]);
     if (command == nullptr) return fail("unknown command \"" + words[0] + "\"");
-    SessionLine parsed(std::move(words), layers);
+    SessionLine parsed(std::move(words), layers, budget);
     SessionStep parsedStep;
     parsedStep.where = where;
     if (!command->parse(parsed, &parsedStep)) {
@@ -133,8 +152,10 @@ bool ParseSessionLine(std::string_view line, const std::string& where, std::set<
     return true;
 }
 
-std::optional<Session> Session::Parse(std::string_view text, const std::string& fileName, std::string* error) {
+std::optional<Session> Session::Parse(std::string_view text, const std::string& fileName, std::string* error,
+                                      const InputBudget& budget) {
     Session session;
+    session.budget_ = budget;
     std::set<std::string> layers;
     int lineNumber = 0;
     size_t at = 0;
@@ -143,8 +164,13 @@ std::optional<Session> Session::Parse(std::string_view text, const std::string& 
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++lineNumber;
+        const std::string where = fileName + ":" + std::to_string(lineNumber);
+        if (std::min(end + 1, text.size()) > budget.sessionBytes) {  // this line, and its line end
+            *error = where + ": " + SessionTooLong(budget);
+            return std::nullopt;
+        }
         std::optional<SessionStep> step;
-        if (!ParseSessionLine(line, fileName + ":" + std::to_string(lineNumber), layers, &step, error)) return std::nullopt;
+        if (!ParseSessionLine(line, where, layers, budget, &step, error)) return std::nullopt;
         if (step) session.steps_.push_back(std::move(*step));
     }
     return session;
@@ -152,7 +178,7 @@ std::optional<Session> Session::Parse(std::string_view text, const std::string& 
 
 bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
                    std::string* error) const {
-    Player player(host, picture, out, options);
+    Player player(host, picture, out, options, budget_);
     for (const SessionStep& step : steps_) {
         if (!player.Step(step, error)) return false;
     }
