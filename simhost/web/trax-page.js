@@ -1,7 +1,7 @@
 // The page: pointer events become session lines, which the host compiled to
 // WebAssembly plays through the plug-in exactly as simhost plays a session
 // file. Each concern is a module of page/: the bridge to the program, the
-// drawing, the view, pointer input, a typed length and the controls.
+// drawing, the view, pointer input, a typed length, the controls, the link.
 import { call, callJson, start, timings } from './page/bridge.js';
 import { openScene, play } from './page/drawing.js';
 import { cursorStyle, shownCursor } from './page/cursor.js';
@@ -9,6 +9,7 @@ import { viewState } from './page/view.js';
 import './page/input.js';
 import './page/length.js';
 import './page/controls.js';
+import { openLink } from './page/link.js';
 import { say } from './page/status.js';
 
 // What tests and benchmarks reach: the same calls the controls make.
@@ -27,11 +28,10 @@ window.traxPage = {
 
 window.traxPage.ready = (async () => {
   await start();
-  openScene(call('trax_demo'));
+  if (!(await openLink())) openScene(call('trax_demo'));
   document.body.dataset.readyAt = String(performance.now());
   document.body.dataset.ready = 'true';
 })().catch((error) => {
   say(`The program could not be started: ${error}`);
   throw error;
 });
-

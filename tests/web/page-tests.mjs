@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
+import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { openBrowser, servePage } from './browser.mjs';
@@ -34,22 +35,24 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// A page with the demo open. Every request stays on the server, nothing breaks
-// the content security policy, and nothing is logged as an error.
-async function openPage(t, viewport = { width: 1200, height: 900 }) {
+// A page with the demo open (or the drawing of a link, `url`). Every request
+// stays on the server, nothing breaks the content security policy, and
+// nothing is logged as an error.
+async function openPage(t, viewport = { width: 1200, height: 900 }, url = server.url) {
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+  const { origin } = new URL(url);
   page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:')) problems.push(`request outside: ${url}`);
+    const asked = request.url();
+    if (!asked.startsWith(origin) && !asked.startsWith('data:') && !asked.startsWith('blob:')) problems.push(`request outside: ${asked}`);
   });
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (event) => console.error(`policy: ${event.violatedDirective} ${event.blockedURI}`));
   });
-  await page.goto(server.url);
+  await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
   t.after(async () => {
     await page.close();
@@ -621,6 +624,44 @@ test('a number typed right after a line makes it that long, from its start in it
   const played = readFileSync(session, 'utf8').slice(demo.length);
   assert.equal(played.match(/^undo$/gm).length, cases.length + 1, played);
   assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
+});
+
+test('Copy link puts the drawing in the address; the link opens it in a fresh page, and a damaged one says why over the demo', async (t) => {
+  const page = await openPage(t);
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 }, 4);
+  await drag(page, { x: 431.059, y: 255.6 }, { x: 470, y: 330 }, 4);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /^Link copied/.test(document.getElementById('status').textContent));
+  const link = page.url();
+  assert.match(link, /#s=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  const shown = await page.evaluate(() => ({ session: window.traxPage.session(), picture: window.traxPage.picture() }));
+
+  const opened = await openPage(t, undefined, link);
+  assert.equal(await opened.evaluate(() => window.traxPage.session()), shown.session);
+  assert.equal(await opened.evaluate(() => window.traxPage.picture()), shown.picture);
+
+  // Links spoilt on the way, or made to harm: each shows why, and the demo.
+  const demo = await (await openPage(t)).evaluate(() => window.traxPage.picture());
+  const packed = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
+  const fragment = new URL(link).hash.slice('#s='.length);
+  const cases = [
+    { hash: `#s=${fragment.slice(0, (fragment.length >> 3) * 4)}`, reason: /it is damaged: its data does not unpack/ },
+    { hash: `#s=${fragment.slice(0, 10)}!${fragment.slice(11)}`, reason: /it is damaged: it holds characters/ },
+    { hash: `#s=${'A'.repeat((1 << 20) + 1)}`, reason: /it is longer than 1048576 characters/ },
+    // Some 24 kB that unpack to more than a session may hold.
+    { hash: `#s=${packed('#\n'.repeat((8 << 20) + 1))}`, reason: /its session is larger than 16777216 bytes/ },
+    { hash: `#s=${packed('document 400 300\nfrobnicate\n')}`, reason: /its session stops at an error: page\.session:2: / },
+    { hash: `#s=${packed(Buffer.from([0x64, 0xff, 0xfe, 0x0a]))}`, reason: /it is damaged: its session is not text/ },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const bad = await openPage(t, undefined, server.url + c.hash);
+    const status = await bad.textContent('#status');
+    assert.match(status, /^The link's drawing cannot be opened: /, `case ${i}: ${status}`);
+    assert.match(status, c.reason, `case ${i}: ${status}`);
+    assert.equal(await bad.evaluate(() => window.traxPage.picture()), demo, `case ${i}: the demo is shown`);
+  }
 });
 
 test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {

@@ -184,7 +184,19 @@ function putBackLifted() {
   }
 }
 
+// A layer the host made since (the tool draws into a document without one) gets its group on top.
+function addLayerGroups(count) {
+  while (layerGroups.length < count) {
+    const group = document.createElementNS(SVG_NS, 'g');
+    group.setAttribute('class', 'layer');
+    group.dataset.layer = String(layerGroups.length);
+    svg.append(group);
+    layerGroups.push(group);
+  }
+}
+
 function applyUpdate(update) {
+  addLayerGroups(update.layers.length);
   for (const art of update.arts) placeArt(art);
   last = update;
   layerGroups.forEach((group, i) => { group.style.display = update.layers[i] && update.layers[i].visible ? '' : 'none'; });
