@@ -10,7 +10,7 @@ import './page/input.js';
 import './page/length.js';
 import './page/controls.js';
 import { openLink } from './page/link.js';
-import { say } from './page/status.js';
+import { appendLog, say } from './page/status.js';
 
 // What tests and benchmarks reach: the same calls the controls make.
 window.traxPage = {
@@ -35,3 +35,10 @@ window.traxPage.ready = (async () => {
   say(`The program could not be started: ${error}`);
   throw error;
 });
+
+// Once seen, the page opens and draws with no server: trax-sw.js keeps its files.
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('trax-sw.js').catch((error) => {
+    appendLog(`The page cannot keep its files for use offline: ${error.message}\n`);
+  });
+}

@@ -664,6 +664,31 @@ test('Copy link puts the drawing in the address; the link opens it in a fresh pa
   }
 });
 
+test('once seen, the page opens and draws with no server and no network, and a browser can install it', async (t) => {
+  const own = await servePage(pageDir);  // a server of its own, to stop
+  t.after(() => own.close());
+  const page = await openPage(t, undefined, own.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+  const cdp = await browser.context.newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, [], JSON.stringify(manifest));
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+
+  own.close();
+  await browser.context.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    const line = await oneNewLine(page, before);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `${line.angle}°`);
+  } finally {
+    await browser.context.setOffline(false);
+  }
+});
+
 test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
   const page = await openPage(t, { width: 900, height: 800 });
   const cdp = await browser.context.newCDPSession(page);
