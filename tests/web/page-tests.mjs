@@ -163,33 +163,34 @@ async function zoom(page, at, scale) {
   return { pointer, under };
 }
 
-test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it', async (t) => {
+test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it and names its axis', async (t) => {
   const page = await openPage(t);
   const cases = [
-    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30 },    // 22.8° of the pointer
-    { from: { x: 700, y: 150 }, to: { x: 690, y: 60 }, ray: -90 },    // almost straight down
-    { from: { x: 120, y: 390 }, to: { x: 40, y: 360 }, ray: -150 },
+    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30, axis: 'x' },    // 22.8° of the pointer
+    { from: { x: 700, y: 150 }, to: { x: 690, y: 60 }, ray: -90, axis: 'z' },    // almost straight down
+    { from: { x: 120, y: 390 }, to: { x: 40, y: 360 }, ray: -150, axis: 'x' },
+    { from: { x: 300, y: 420 }, to: { x: 220, y: 470 }, ray: 150, axis: 'y' },
+    { from: { x: 620, y: 300 }, to: { x: 700, y: 250 }, ray: -30, axis: 'y' },
+    { from: { x: 60, y: 100 }, to: { x: 65, y: 200 }, ray: 90, axis: 'z' },
   ];
   for (const [i, c] of cases.entries()) {
     const before = await drawnLines(page);
-    await drag(page, c.from, c.to);
+    // During the drag the line under the drawing gives the angle, the length and the axis as they are.
+    const start = await toPage(page, c.from.x, c.from.y);
+    const end = await toPage(page, c.to.x, c.to.y);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(end.x, end.y, { steps: 8 });
+    const during = await page.textContent('#status');
+    await page.mouse.up();
     const line = await oneNewLine(page, before);
     assert.ok(Math.abs(line.x1 - c.from.x) < 0.01 && Math.abs(line.y1 - c.from.y) < 0.01, `case ${i}: starts at the press`);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}° is on no isometric ray`);
     assert.ok(offRay(line.angle, c.ray, 360) < 0.01, `case ${i}: ${line.angle}° is not the ray ${c.ray}°`);
-    const status = await page.textContent('#status');
-    assert.match(status, new RegExp(`${line.angle.toFixed(1)}°`), `case ${i}: ${status}`);
     const length = Math.hypot(line.x2 - line.x1, line.y2 - line.y1);
-    assert.match(status, new RegExp(`${length.toFixed(1)} long`), `case ${i}: ${status}`);
+    assert.equal(during, `Angle ${c.ray.toFixed(1)}°, length ${length.toFixed(1)}, axis ${c.axis}; snapping to 30° + k·60°.`, `case ${i}`);
+    assert.equal(await page.textContent('#status'), `Line drawn at ${c.ray.toFixed(1)}°, ${length.toFixed(1)} long, axis ${c.axis}.`, `case ${i}`);
   }
-  // During a drag the line under the drawing gives the angle and the length as they are.
-  const start = await toPage(page, 300, 420);
-  const end = await toPage(page, 400, 470);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(end.x, end.y, { steps: 4 });
-  assert.match(await page.textContent('#status'), /^Angle 30\.0°, length \d+\.\d; snapping to 30° \+ k·60°/);
-  await page.mouse.up();
 });
 
 test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer', async (t) => {
@@ -207,6 +208,7 @@ test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer
     await drag(page, c.from, c.to);
     await page.keyboard.up(c.key);
     const line = await oneNewLine(page, before);
+    assert.match(await page.textContent('#status'), /long, no axis\.$/, `case ${i}: a line off the isometric rays has no axis`);
     if (c.base !== null) {
       assert.ok(offRay(line.angle, c.base, c.step) < 0.01, `case ${i}: ${line.angle}° is off ${c.base}° + k·${c.step}°`);
       assert.ok(offRay(line.angle, 30, 60) > 1, `case ${i}: ${line.angle}° is an isometric ray`);

@@ -55,6 +55,14 @@ export function lineMeasures(line) {
 
 const BEYOND = 'The line runs beyond the numbers the drawing can hold.';
 
+// The isometric axis a line on one of the six rays follows; none for a Shift or Alt line.
+const AXES = [[30, 'x'], [-150, 'x'], [150, 'y'], [-30, 'y'], [90, 'z'], [-90, 'z']];
+function axisOf(angle, keys) {
+  if (keys.shift || keys.alt) return 'no axis';
+  const axis = AXES.find(([ray]) => Math.abs(angle - ray) < 0.05);
+  return axis ? `axis ${axis[1]}` : 'no axis';
+}
+
 function snapping(keys) {
   if (keys.alt) return 'free (Alt)';
   if (keys.shift) {
@@ -70,7 +78,8 @@ function showLine(line, keys) {
     say(BEYOND);
     return;
   }
-  say(`Angle ${measures.angle.toFixed(1)}°, length ${measures.length.toFixed(1)}; snapping to ${snapping(keys)}.`);
+  const { angle, length } = measures;
+  say(`Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}, ${axisOf(angle, keys)}; snapping to ${snapping(keys)}.`);
 }
 
 export function sayDrawn(line, keys) {
@@ -79,7 +88,8 @@ export function sayDrawn(line, keys) {
     say(BEYOND);
     return;
   }
-  say(`Line drawn at ${measures.angle.toFixed(1)}°, ${measures.length.toFixed(1)} long.`);
+  const { angle, length } = measures;
+  say(`Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long, ${axisOf(angle, keys)}.`);
 }
 
 onUpdate((update) => {
