@@ -28,8 +28,10 @@ struct PropertyList {
     int32_t interfaceVersion = 0;
     std::string entryPoint;
 };
-// Reads "PIPL" 16000. Null with *error set when it is missing or damaged.
-std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error);
+// Reads "PIPL" 16000. Null with *error set when it is missing or damaged, or
+// its entry-point name is longer than budget.peNameLength.
+std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
+                                             const InputBudget& budget = kDefaultBudget);
 
 class Host {
     // Declared first: the public references below point into it.
@@ -152,7 +154,7 @@ private:
     // Takes `library` as the module: resolves the entry point, and sends "Reload" when it was open before.
     bool Attach(std::unique_ptr<ModuleLibrary> library, std::string* error);
     // Takes `source` (read from `place`; null when it could not be, for
-    // `reason`) as the module's resources, with the entry point its property
+    // `reason`, which names the file) as the module's resources, with the entry point its property
     // list names. False with *error set when it is missing or has no usable list.
     bool TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason, const std::string& place,
                        std::string* error);

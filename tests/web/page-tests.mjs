@@ -463,15 +463,15 @@ test('a hostile session opened from a file ends promptly with the error in the s
     // A NUL inside a line: the bytes after it reach the reader too, which refuses the line.
     { name: 'nul.session', text: 'document 400 300\nlayer Art\npath 10,10 100,10\0 200,10\npath 20,20 200,20\n', status: /^page\.session:3: / },
     // A lattice of guides far too fine to draw.
-    { name: 'grid.session', text: 'document 400 300\ngrid isometric 1e-30\nlayer Art\n', status: /^page\.session:2: the isometric grid would draw / },
+    { name: 'grid.session', text: 'document 400 300\nlayer Art\ngrid isometric 1e-30\n', status: /^page\.session:3: the isometric grid would draw / },
     // A file past the bound on sessions is refused unread.
     { name: 'large.session', text: Buffer.alloc((16 << 20) + 1, '#\n'), status: /^large\.session: 16777217 bytes; a session may have at most 16777216\.$/ },
   ];
   for (const [i, c] of cases.entries()) {
     await openThroughControl(page, c.name, c.text, c.status);
+    // A file refused unread leaves the drawing as it was: each case draws a line of its own.
     const before = await drawnLines(page);
-    // A line of its own for each case: a refused file leaves the drawing of the case before.
-    await drag(page, { x: 50, y: 50 + 40 * i }, { x: 150, y: 92 + 40 * i });
+    await drag(page, { x: 50, y: 50 + 60 * i }, { x: 150, y: 92 + 60 * i });
     const line = await oneNewLine(page, before);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}°`);
   }
