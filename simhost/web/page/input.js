@@ -10,11 +10,13 @@ import { documentPoint, panBy, toleranceLine, zoomAt } from './view.js';
 const drawing = document.getElementById('drawing');
 const $ = (id) => document.getElementById(id);
 
-let press = null;        // the press in progress: {pointerId, pointerType, keys, down, undoBefore, line}
+// The press in progress: its pointer, the keys held, where it went down, the
+// undo steps before it, the line it draws, and how far its end has come.
+let press = null;
 let lastPointer = null;  // {x, y} of the last event, in document units
 let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
 const touches = new Map();  // finger -> {x, y}, in client pixels
-let pinch = null;        // two fingers on the drawing: {ids, centre, distance}
+let pinch = null;        // two fingers on the drawing: {centre, distance}, in client pixels
 let spaceHeld = false;
 const pressListeners = [];
 const strokeListeners = [];
@@ -269,7 +271,7 @@ drawing.addEventListener('wheel', (event) => {
 function keysChanged(event) {
   if (event.key === 'Alt') event.preventDefault();  // keeps the browser's menu closed
   if (!press || !lastPointer || (event.key !== 'Shift' && event.key !== 'Alt')) return;
-  const keys = { shift: event.shiftKey || $('hold-shift').checked, alt: event.altKey || $('hold-alt').checked };
+  const keys = keysOf(event);
   if (keys.shift === press.keys.shift && keys.alt === press.keys.alt) return;
   press.keys = keys;
   playPointer(pointerLine('drag', lastPointer, keys));

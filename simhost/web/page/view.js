@@ -23,9 +23,9 @@ let pan = { x: 0, y: 0 };  // the artboard's top left corner, in CSS pixels from
 let fitted = true;         // the view follows the viewport's size
 let told = DEFAULT_TOLERANCE;  // the tolerance the session holds
 
-// The session line that gives the hit test `pixels` of reach at `viewScale`.
-function toleranceCommand(pixels, viewScale) {
-  return `tolerance ${number(pixels / viewScale)}`;
+// The session line that sets the hit test's tolerance, in document units.
+function toleranceCommand(units) {
+  return `tolerance ${number(units)}`;
 }
 
 function inner() {
@@ -47,12 +47,19 @@ function show() {
   zoomLevel.textContent = `${Math.round(scale * 100)} %`;
 }
 
+// The scale that shows the whole artboard.
+function fitScale() {
+  const { width, height } = pictureSize();
+  const box = inner();
+  return Math.min(box.width / width, box.height / height, MAX_SCALE);
+}
+
 // The whole artboard, centred.
 export function fit() {
   const { width, height } = pictureSize();
   const box = inner();
   if (width <= 0 || height <= 0 || box.width <= 0 || box.height <= 0) return;
-  scale = clamp(Math.min(box.width / width, box.height / height), MIN_SCALE, MAX_SCALE);
+  scale = fitScale();
   pan = { x: (box.width - width * scale) / 2, y: (box.height - height * scale) / 2 };
   fitted = true;
   show();
@@ -63,7 +70,8 @@ export function fit() {
 export function zoomAt(clientX, clientY, factor) {
   const rect = viewport.getBoundingClientRect();
   const at = { x: clientX - rect.left - viewport.clientLeft, y: clientY - rect.top - viewport.clientTop };
-  const next = clamp(scale * factor, MIN_SCALE, MAX_SCALE);
+  // A large artboard may fit at less than MIN_SCALE; the view goes as far out as that.
+  const next = clamp(scale * factor, Math.min(MIN_SCALE, fitScale() || MIN_SCALE), MAX_SCALE);
   pan = { x: at.x - (at.x - pan.x) * (next / scale), y: at.y - (at.y - pan.y) * (next / scale) };
   scale = next;
   fitted = false;
@@ -97,10 +105,10 @@ export function documentPoint(event) {
 // The tolerance line to play before the next pointer line, when the zoom
 // changed it since the session was told ('' when it did not).
 export function toleranceLine() {
-  const line = toleranceCommand(TOLERANCE_PIXELS, scale);
-  if (line === toleranceCommand(told, 1)) return '';
-  told = Number(line.split(' ')[1]);
-  return line;
+  const wanted = Number(number(TOLERANCE_PIXELS / scale));  // as the line will say it
+  if (wanted === told) return '';
+  told = wanted;
+  return toleranceCommand(wanted);
 }
 
 onOpen((scene, text) => {
