@@ -114,6 +114,9 @@ try {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
   const cdp = await browser.context.newCDPSession(page);
+  // A first visit: the page's service worker, there from the run before, stays out of the loads.
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setBypassServiceWorker', { bypass: true });
 
   // First load: an empty cache each time, to the page ready to draw.
   const loads = [];
