@@ -9,6 +9,8 @@ FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
 WEB_BUILD := build/web-build
 WEB := build/web
+# zlib's sources for the page (scripts/zlib-source): in $(ZLIB_SOURCE)/zlib.
+ZLIB_SOURCE := build/zlib-source
 # `make serve` serves the page here, on 127.0.0.1 only.
 SERVE_PORT ?= 8000
 JOBS ?= $(shell nproc)
@@ -25,11 +27,15 @@ WINE_PACKAGES := wine64 wine32:i386 fonts-wine xvfb imagemagick
 MODULE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   libz-mingw-w64-dev
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev googletest libgtest-dev libgmock-dev libxml2-dev
-# The page: emscripten (whose tools need node-acorn) builds it; its tests and
-# benchmarks drive the system's chromium. Node and npm come from elsewhere
-# (Debian's own must not replace them), so they are only checked.
-WEB_PACKAGES := $(BUILD_PACKAGES) emscripten node-acorn
+# The page: emscripten (whose tools need node-acorn) builds it from zlib's
+# sources, which dpkg-source unpacks; its tests and benchmarks drive the
+# system's chromium.
+WEB_PACKAGES := $(BUILD_PACKAGES) emscripten node-acorn dpkg-dev
 WEB_TEST_PACKAGES := $(WEB_PACKAGES) chromium
+# The browser tests' node and npm: Debian's when there are none. A node from
+# elsewhere stays: npm is added only when there is none (Debian's npm would
+# replace a node that brings its own).
+NODE_PACKAGES = $(if $(shell command -v node 2>/dev/null),,nodejs) $(if $(shell command -v npm 2>/dev/null),,npm)
 TEST_PACKAGES += $(WEB_TEST_PACKAGES)
 BENCH_PACKAGES += $(WEB_TEST_PACKAGES)
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
@@ -53,10 +59,10 @@ deps-bench:
 deps-web:
 	@scripts/ensure-packages $(WEB_PACKAGES)
 
-$(NATIVE)/CMakeCache.txt:
+# Configured every time (quick when nothing changed), so that tools installed
+# since, such as the test tools after `make demo`, are found.
+native: deps-build
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-native: deps-build $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
 
 module: deps-module
@@ -75,18 +81,23 @@ demo: deps-build native
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-test: deps-test deps-wine native module dist web web-test-deps
+# The native build comes once everything is installed, so that it has every
+# test whatever ran before (make -j too). Under CI (CI set in the environment),
+# a browser, Wine or release test that would skip fails instead, with its reason.
+test: deps-test deps-wine module dist web web-test-deps
+	@$(MAKE) --no-print-directory native
 	cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize
 	@$(MAKE) --no-print-directory fuzz
 
 # The page (README "Try it in a browser"): the plug-in and the host compiled
 # to WebAssembly in $(WEB_BUILD), assembled with the page's files in $(WEB).
-# zlib is compiled from Debian's sources of it (scripts/fetch-zlib-source).
+# zlib is compiled from Debian's sources of it, which apt fetches into
+# $(ZLIB_SOURCE) (scripts/zlib-source).
 web: deps-web
-	@scripts/fetch-zlib-source $(CURDIR)/$(WEB_BUILD)/zlib-source > $(WEB_BUILD).zlib-path || { rm -f $(WEB_BUILD).zlib-path; exit 1; }
+	scripts/zlib-source $(ZLIB_SOURCE)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB) \
-	  -DTRAX_ZLIB_SOURCE=$$(cat $(WEB_BUILD).zlib-path)
+	  -DTRAX_ZLIB_SOURCE=$(CURDIR)/$(ZLIB_SOURCE)/zlib
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target trax trax_page
 	@echo "The page: $(CURDIR)/$(WEB)/index.html (any static server shows it; make serve)"
 
@@ -97,9 +108,7 @@ serve: web
 # What the browser tests (tests/web) run with: node and npm, and playwright-core
 # as package-lock.json pins it (it drives the system's chromium; it downloads no browser).
 web-test-deps:
-	@scripts/ensure-packages $(WEB_TEST_PACKAGES)
-	@command -v node >/dev/null && command -v npm >/dev/null || \
-	  { echo "node and npm are needed for the browser tests (tests/web)" >&2; exit 1; }
+	@scripts/ensure-packages $(WEB_TEST_PACKAGES) $(NODE_PACKAGES)
 	cd tests/web && npm ci --no-audit --no-fund
 
 # The test programs again with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -129,7 +138,11 @@ sanitize: deps-test
 # what it adds goes to $(FUZZ_DIR)/corpus. A crash, leak, sanitizer report or
 # hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer
+# session_text_fuzzer also starts from every session of the project, where they
+# are kept, and takes the session words from its dictionary; a run of it over
+# a second is a finding.
+SESSION_SEEDS := simhost/sessions tests/sweep/sessions tests/wine/sessions
+FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer session_text_fuzzer
 fuzz: deps-test
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -138,8 +151,10 @@ fuzz: deps-test
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$f $(FUZZ_DIR)/findings/$$f || exit 1; \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_DIR)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/findings/$$f/ $(FUZZ_DIR)/corpus/$$f tests/fuzz/corpus/$$f \
+	  case $$f in session_text_fuzzer) timeout=1; dict=-dict=tests/fuzz/$$f.dict; seeds="$(SESSION_SEEDS)";; \
+	    *) timeout=10; dict=; seeds=;; esac; \
+	  $(FUZZ_DIR)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=$$timeout $$dict -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$f/ $(FUZZ_DIR)/corpus/$$f tests/fuzz/corpus/$$f $$seeds \
 	    > $(FUZZ_DIR)/$$f.log 2>&1 || { tail -60 $(FUZZ_DIR)/$$f.log; \
 	      echo "$$f found a fault; its input: $(FUZZ_DIR)/findings/$$f"; exit 1; }; \
 	  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' $(FUZZ_DIR)/$$f.log; \

@@ -4,7 +4,7 @@
   make_dist.py --version V --module TraxTool.aip --out DIR
 
 writes DIR/TraxTool-V-win32.zip with TraxTool.aip, INSTALL.txt (this folder's,
-naming the version), LICENSE and SHA256SUMS. The same inputs give the same
+naming the version, its CRLF line ends kept), LICENSE and SHA256SUMS. The same inputs give the same
 bytes: entries in name order, stored uncompressed (no zlib version shows),
 each dated SOURCE_DATE_EPOCH (else the last commit's time) with fixed
 permissions.
@@ -45,7 +45,8 @@ def source_date_epoch():
 
 def contents(version, module):
     """The archive's files by name."""
-    install = (HERE / "INSTALL.txt").read_text(encoding="utf-8").replace("@VERSION@", version)
+    # Read as bytes: INSTALL.txt keeps its CRLF line ends, for every Notepad.
+    install = (HERE / "INSTALL.txt").read_bytes().decode("utf-8").replace("@VERSION@", version)
     files = {
         "TraxTool.aip": Path(module).read_bytes(),
         "INSTALL.txt": install.encode("utf-8"),

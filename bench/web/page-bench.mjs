@@ -1,8 +1,9 @@
 // The page's speed in the system's chromium (headless, through playwright-core
 // as tests/web installs it): the size of the program, its first load from a
 // local server, a pointer move and a drag over a document of 10 000 paths,
-// from the event to the next paint and inside the WebAssembly call, and the
-// opening of and pointer moves over documents of 1 000 to 100 000 paths.
+// from the event to the next paint and inside the WebAssembly call, the
+// opening of and pointer moves over documents of 1 000 to 100 000 paths, and
+// opening the largest session the bounds on sessions allow.
 //   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
 // Prints the rows and writes them into BENCHMARKS.md as its section "The page
 // in a browser" (replacing the one there). Measures; asserts nothing.
@@ -26,6 +27,11 @@ const PATHS = 10000;
 const SIZES = [1000, 10000, 100000];
 const SIZE_OPENS = 3;
 const SIZE_MOVES = 200;
+// The bounds of simhost/formats/Budget.h: a session's bytes and one line's;
+// the session opened is just under both, its grid some 3 000 guide lines (of 4 096).
+const SESSION_BYTES = 16 << 20;
+const LINE_BYTES = 65536;
+const GRID_SPACING = 2.5;
 
 function percentile(values, p) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -50,6 +56,35 @@ function largeSession(paths = PATHS) {
   }
   lines.push('layer Drawing', 'style stroke #1d3557 width 2');
   return lines.join('\n') + '\n';
+}
+
+// Paths of as many points as a line holds (a random walk over the artboard),
+// until the session is as large as a session may be; and a fine grid.
+function largestSession() {
+  let seed = 19700101;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const head = ['document 1600 1000', `grid isometric ${GRID_SPACING}`, 'layer Paths', 'style fill none stroke #6b7b8c width 0.5'];
+  const lines = [...head];
+  let bytes = head.join('\n').length + 1;
+  let points = 0;
+  for (;;) {
+    let x = random() * 1600;
+    let y = random() * 1000;
+    let path = 'path';
+    while (path.length < LINE_BYTES - 32) {
+      x = Math.min(1599, Math.max(1, x + random() * 20 - 10));
+      y = Math.min(999, Math.max(1, y + random() * 20 - 10));
+      path += ` ${x.toFixed(2)},${y.toFixed(2)}`;
+      points += 1;
+    }
+    if (bytes + path.length + 1 > SESSION_BYTES) break;
+    lines.push(path);
+    bytes += path.length + 1;
+  }
+  return { text: lines.join('\n') + '\n', paths: lines.length - head.length, points, bytes };
 }
 
 // Records, for every pointer event the drawing handles, the time from the
@@ -93,13 +128,17 @@ async function openInPage(text) {
   return { ms: returned - started, toPaint: performance.now() - started, call, arts: scene.arts.length, ok: scene.ok };
 }
 
-const server = await servePage(pageDir);
+// The browser first: a skip then leaves no server behind.
 const browser = await openBrowser();
+const server = await servePage(pageDir);
 const results = { loadAverage: loadavg() };
 try {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
   const cdp = await browser.context.newCDPSession(page);
+  // A first visit: the page's service worker, there from the run before, stays out of the loads.
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setBypassServiceWorker', { bypass: true });
 
   // First load: an empty cache each time, to the page ready to draw.
   const loads = [];
@@ -171,6 +210,23 @@ try {
     size.open = { toPaint: median('toPaint'), ms: median('ms'), call: median('call'), slowest: Math.max(...size.opens.map((o) => o.toPaint)) };
     size.moves = summary(size.moves);
   }
+
+  // The largest session: from the call to the next paint, and inside the WebAssembly call.
+  const largest = largestSession();
+  results.largest = await page.evaluate(async (text) => {
+    const started = performance.now();
+    const scene = window.traxPage.openSession(text);
+    const call = window.traxPage.timings[window.traxPage.timings.length - 1];
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return {
+      ms: performance.now() - started,
+      call,
+      ok: Boolean(scene && scene.ok),
+      error: scene ? scene.error : document.getElementById('status').textContent,
+      guides: document.querySelectorAll('#picture svg #guides line').length,
+    };
+  }, largest.text);
+  Object.assign(results.largest, { paths: largest.paths, points: largest.points, bytes: largest.bytes });
   results.chromium = await browser.context.browser()?.version() ?? (await page.evaluate(() => navigator.userAgent));
 } finally {
   await browser.close();
@@ -195,6 +251,10 @@ const rows = [
   ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
   ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.drags.medianWait)}`],
   ['Opening the 10 000-path document', ms(results.open.ms), `of which the WebAssembly call ${ms(results.open.call)}`],
+  ['Opening the largest session, to paint', ms(results.largest.ms),
+    `of which the WebAssembly call ${ms(results.largest.call)}; ${(results.largest.bytes / 1048576).toFixed(2)} MiB: `
+    + `${results.largest.paths} paths, ${results.largest.points} points, ${results.largest.guides} guide lines`
+    + (results.largest.ok ? '' : `; refused: ${results.largest.error}`)],
 ];
 function markdownTable(head, body) {
   const widths = head.map((_, i) => Math.max(...[head, ...body].map((r) => r[i].length)));
@@ -231,6 +291,7 @@ ${sizeTable}
 - By the size: the drawing (two-point paths as above, denser as they are more) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
 - Of opening the largest drawing, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building one element per art and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
 - The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.
+- The largest session: a session file just under the bound on a session's bytes (${SESSION_BYTES >> 20} MiB), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
 - Raw results: \`build/bench/web.json\`.
 `;
 let text = readFileSync(benchmarksPath, 'utf8');

@@ -62,14 +62,14 @@ constexpr ProgramOption kOptions[] = {
      SetPlayFlag<&PlayOptions::trace>},
     {"--cursors", "", "", "prints the cursor after each move: cursor FILE:LINE ID", SetPlayFlag<&PlayOptions::cursors>},
     {"--machine", "", "",
-     "prints a report for programs instead (README.md describes its lines)",
+     "prints a report for programs instead (docs/machine-report.md describes its lines)",
      SetPlayFlag<&PlayOptions::machine>},
     {"--hold-dialogs", "", "MS",
      "on Windows, each box stays up for MS ms (0 to 600000) before OK is pressed",
      SetHoldMs},
     {"--sweep", "", "SESSION",
      "plays SESSION once more for every host call, that call failing with 9, 'S!Fd' and 'STOP' in turn, and "
-     "checks each run against the failure rule: one line per run (README.md describes them); no picture",
+     "checks each run against the failure rule: one line per run (docs/sweep.md describes them); no picture",
      SetSweep},
     {"--help", "-h", "", "prints this help", SetHelp},
 };
@@ -80,7 +80,8 @@ const char* const kAbout =
     "Each box the session closed is drawn as OUT-stem.KIND.svg (about, error; -2, -3 ... for more of a\n"
     "kind) beside OUT, or in DIR with --boxes. On Windows the boxes are real windows.\n"
     "Exit status: 0 played; 1 the module cannot be loaded or a picture cannot be written;\n"
-    "2 bad arguments or a bad session (FILE:LINE: reason); 3 a --sweep run broke the failure rule.\n";
+    "2 bad arguments or a bad session (FILE:LINE: reason); 3 a --sweep run broke the failure rule;\n"
+    "4 --sweep armed a host call to fail and the host did not fail it (an error of the sweep).\n";
 
 const char* const kSeeHelp = "simhost --help describes the options and the session commands.";
 

@@ -1,12 +1,13 @@
 // simhost: plays a session of pointer events through the plug-in module and
-// writes the document as SVG. `simhost --help` and README.md ("The substitute host") tell how.
+// writes the document as SVG. `simhost --help` and docs/simhost.md tell how.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "simhost/app/Arguments.h"
 #include "simhost/host/Host.h"
@@ -60,13 +61,20 @@ int BadInput(const std::string& message) {
     return kExitBadInput;
 }
 
+// Reads a session file, at most one byte past the session budget: the parser
+// then names the line that passes it, and a huge file is never read whole.
 bool ReadFile(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    *text = contents.str();
-    return true;
+    const size_t most = simhost::kDefaultBudget.sessionBytes + 1;
+    text->clear();
+    std::vector<char> buffer(65536);
+    while (text->size() < most) {
+        in.read(buffer.data(), static_cast<std::streamsize>(std::min(buffer.size(), most - text->size())));
+        text->append(buffer.data(), static_cast<size_t>(in.gcount()));
+        if (!in) break;
+    }
+    return !in.bad();
 }
 
 // --sweep SESSION: the transcript on standard output, the status from how the runs went.
@@ -93,6 +101,7 @@ int SweepSession(const simhost::ProgramSettings& settings) {
     switch (Sweep(*session, name, load, std::cout, &error)) {
         case SweepEnd::kKept: return 0;
         case SweepEnd::kBroken: return kSweepBrokenStatus;
+        case SweepEnd::kSweepError: return kSweepErrorStatus;
         case SweepEnd::kNoModule: std::cerr << "simhost: " << error << "\n"; return kExitFailure;
         case SweepEnd::kUnsweepable: return BadInput(error);
     }
@@ -134,6 +143,8 @@ int main(int argc, char** argv) {
 
     Host host;
     host.dialogs().holdMs = settings.holdMs;
+    // Writing down every host call is most of a message's cost: only --trace prints them.
+    host.tracing = options.trace;
     if (!host.Load(settings.module, settings.resources, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
@@ -142,7 +153,9 @@ int main(int argc, char** argv) {
     PlayResult result;
     if (!session->Play(host, &picture, std::cout, options, &result, &error)) return BadInput(error);
 
-    if (!WriteFileAtomically(svg, RenderSvg(host.document(), picture), &error)) {
+    const auto drawing = RenderSvg(host.document(), picture, &error);
+    if (!drawing) error = svg.string() + ": " + error + "; nothing written";
+    if (!drawing || !WriteFileAtomically(svg, *drawing, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
     }

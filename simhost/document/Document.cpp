@@ -503,6 +503,7 @@ void Document::HitTest(Point point, int32_t onlyArt, HitRecord* record) const {
         }
         for (int32_t id : index.unbounded) candidates.emplace_back(index.places.at(id), id);
     }
+    hitCandidatesSeen_ += candidates.size();
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
         if (a.first.layer != b.first.layer) return a.first.layer > b.first.layer;
         return a.first.key > b.first.key;

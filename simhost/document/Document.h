@@ -121,6 +121,9 @@ public:
     // outlines finds the few art near the point, so the cost does not grow
     // with the size of the document.
     void HitTest(Point point, int32_t onlyArt, HitRecord* record) const;
+    // The art every hit test so far has looked at, counted together: art piled
+    // up at one spot makes each test look at all of it.
+    uint64_t HitCandidatesSeen() const { return hitCandidatesSeen_; }
 
     // --- Undo ---
     // Changes are recorded into the open transaction; Commit makes it one
@@ -168,6 +171,7 @@ private:
     std::vector<Transaction> redoStack_;
     ArtIdSet changedArts_;
     std::unique_ptr<ArtIndex> index_;
+    mutable uint64_t hitCandidatesSeen_ = 0;
 };
 
 // The default style of a new document: stroked black, 1 unit wide, not filled.

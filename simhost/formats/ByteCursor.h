@@ -78,11 +78,14 @@ struct ByteCursor {
         for (size_t i = 0; i < units.size(); i += 2) text.push_back(static_cast<char16_t>(units[i] | units[i + 1] << 8));
         return text;
     }
-    // UTF-16 text up to its 0 terminator (consumed), at most `limit` units.
-    std::u16string Utf16z(size_t limit = 65536) {
+    // UTF-16 text up to its 0 terminator (consumed), at most `limit` units
+    // (a bound of the caller's budget). Past it the cursor fails and
+    // *tooLong is set, which tells it from text cut by the end of the bytes.
+    std::u16string Utf16z(size_t limit, bool* tooLong = nullptr) {
         std::u16string text;
         for (uint16_t c = U16(); ok && c != 0; c = U16()) {
             if (text.size() == limit) {
+                if (tooLong != nullptr) *tooLong = true;
                 Fail();
                 break;
             }

@@ -13,15 +13,6 @@ namespace simhost {
 
 namespace {
 
-// Bounds on tables whose counts come from the file, far above what a real
-// module holds.
-constexpr size_t kMaxResourceLeaves = 65536;
-constexpr size_t kMaxResourceDirectoryEntries = size_t{1} << 20;
-constexpr size_t kMaxResourceBytes = size_t{256} << 20;
-constexpr uint32_t kMaxExportNames = 65536;
-constexpr size_t kMaxImports = 4096;
-constexpr size_t kMaxNameLength = 4096;
-
 enum DataDirectoryIndex : size_t { kExportDirectory = 0, kImportDirectory = 1, kResourceDirectory = 2 };
 
 struct Section {
@@ -38,6 +29,8 @@ struct DataDirectory {
 
 struct PeLayout {
     std::span<const uint8_t> file;
+    const InputBudget* budget = nullptr;
+    size_t nameBytes = 0;  // of the export and import names read so far
     uint16_t machine = 0;
     uint16_t characteristics = 0;
     uint16_t optionalMagic = 0;
@@ -84,22 +77,41 @@ struct PeLayout {
         return place ? file.subspan(place->offset, place->length) : std::span<const uint8_t>();
     }
 
-    // A zero-terminated ASCII name at `rva`.
-    std::optional<std::string> Name(uint32_t rva) const {
+    // A zero-terminated ASCII name at `rva`, charged against the budget of
+    // one name and of all names. Null with *why set: "damaged WHAT" or the
+    // bound it passed.
+    std::optional<std::string> Name(uint32_t rva, const std::string& what, std::string* why) {
         ByteCursor in(From(rva));
         std::string name;
         for (uint8_t c = in.U8(); in.ok && c != 0; c = in.U8()) {
-            if (name.size() == kMaxNameLength) return std::nullopt;
+            if (name.size() == budget->peNameLength) {
+                *why = what + " longer than " + std::to_string(budget->peNameLength) + " bytes";
+                return std::nullopt;
+            }
             name.push_back(static_cast<char>(c));
         }
-        if (!in.ok) return std::nullopt;
+        if (!in.ok) {
+            *why = "damaged " + what;
+            return std::nullopt;
+        }
+        if (!Charge(name, why)) return std::nullopt;
         return name;
+    }
+
+    // Charges a name kept (read, or made for an import by ordinal) against
+    // the budget of all names. False with *why set past it.
+    bool Charge(const std::string& name, std::string* why) {
+        nameBytes += name.size() + 1;
+        if (nameBytes <= budget->peNameBytes) return true;
+        *why = "export and import names larger than " + std::to_string(budget->peNameBytes) + " bytes together";
+        return false;
     }
 };
 
-std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, std::string* why) {
+std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, const InputBudget& budget, std::string* why) {
     PeLayout pe;
     pe.file = file;
+    pe.budget = &budget;
     ByteCursor in(pe.file);
     if (in.U16() != 0x5A4D) {
         *why = "no MZ header";
@@ -148,6 +160,11 @@ std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, std::string*
         pe.directories[i].rva = in.U32();
         pe.directories[i].size = in.U32();
     }
+    // Every address the readers look up walks the section table.
+    if (sectionCount > budget.peSections) {
+        *why = "more than " + std::to_string(budget.peSections) + " sections";
+        return std::nullopt;
+    }
     in.Seek(optionalStart + optionalSize);
     for (uint16_t i = 0; i < sectionCount && in.ok; ++i) {
         Section s;
@@ -166,7 +183,7 @@ std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, std::string*
     return pe;
 }
 
-bool ReadExports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
+bool ReadExports(PeLayout& pe, PeImageInfo* info, std::string* why) {
     const DataDirectory dir = pe.directories[kExportDirectory];
     if (dir.rva == 0) return true;
     const auto at = pe.Offset(dir.rva, 40);
@@ -181,11 +198,16 @@ bool ReadExports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
     const uint32_t nameCount = in.U32();
     in.U32();  // address table
     const uint32_t namesRva = in.U32();
-    const auto name = pe.Name(nameRva);
-    if (!in.ok || !name || nameCount > info->exportedFunctions || nameCount > kMaxExportNames) {
+    if (!in.ok || nameCount > info->exportedFunctions) {
         *why = "damaged export directory";
         return false;
     }
+    if (nameCount > pe.budget->exportNames) {
+        *why = "more than " + std::to_string(pe.budget->exportNames) + " exported names";
+        return false;
+    }
+    const auto name = pe.Name(nameRva, "export directory", why);
+    if (!name) return false;
     info->exportName = *name;
     const auto names = nameCount == 0 ? std::optional<size_t>(0) : pe.Offset(namesRva, nameCount * 4);
     if (!names) {
@@ -194,17 +216,19 @@ bool ReadExports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
     }
     ByteCursor table(pe.file, *names);
     for (uint32_t i = 0; i < nameCount; ++i) {
-        const auto exported = pe.Name(table.U32());
-        if (!table.ok || !exported) {
-            *why = "damaged export name";
+        const uint32_t rva = table.U32();
+        if (!table.ok) {
+            *why = "damaged export name table";
             return false;
         }
+        const auto exported = pe.Name(rva, "export name", why);
+        if (!exported) return false;
         info->exportedNames.push_back(*exported);
     }
     return true;
 }
 
-bool ReadImports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
+bool ReadImports(PeLayout& pe, PeImageInfo* info, std::string* why) {
     const DataDirectory dir = pe.directories[kImportDirectory];
     if (dir.rva == 0) return true;
     const bool wide = pe.optionalMagic == kOptionalMagicPe32Plus;
@@ -220,31 +244,39 @@ bool ReadImports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
             return false;
         }
         if (lookupRva == 0 && nameRva == 0 && addressRva == 0) break;
-        PeImport import;
-        const auto dll = pe.Name(nameRva);
-        if (!dll || info->imports.size() == kMaxImports) {
-            *why = "damaged import descriptor";
+        const size_t bound = pe.budget->imports;
+        if (info->imports.size() == bound) {
+            *why = "imports from more than " + std::to_string(bound) + " DLLs";
             return false;
         }
+        PeImport import;
+        const auto dll = pe.Name(nameRva, "import descriptor", why);
+        if (!dll) return false;
         import.dll = *dll;
         ByteCursor thunks(pe.From(lookupRva != 0 ? lookupRva : addressRva));
         for (;;) {
             const uint64_t thunk = wide ? thunks.U64() : thunks.U32();
             const uint64_t byOrdinal = wide ? uint64_t{1} << 63 : uint64_t{1} << 31;
-            if (!thunks.ok || ++thunksRead > kMaxImports) {
+            if (!thunks.ok) {
                 *why = "damaged import lookup table of " + import.dll;
                 return false;
             }
             if (thunk == 0) break;
+            if (++thunksRead > bound) {
+                *why = "more than " + std::to_string(bound) + " imported functions";
+                return false;
+            }
             if (thunk & byOrdinal) {
                 import.functions.push_back(std::to_string(thunk & 0xFFFF).insert(0, 1, '#'));
+                if (!pe.Charge(import.functions.back(), why)) return false;
                 continue;
             }
-            const auto function = thunk > 0xFFFFFFFFu ? std::nullopt : pe.Name(static_cast<uint32_t>(thunk) + 2);
-            if (!function) {
+            if (thunk > 0xFFFFFFFFu) {
                 *why = "damaged import name in " + import.dll;
                 return false;
             }
+            const auto function = pe.Name(static_cast<uint32_t>(thunk) + 2, "import name in " + import.dll, why);
+            if (!function) return false;
             import.functions.push_back(*function);
         }
         info->imports.push_back(std::move(import));
@@ -256,7 +288,7 @@ bool ReadImports(const PeLayout& pe, PeImageInfo* info, std::string* why) {
 // Offsets inside it count from the start of the tree.
 class ResourceTreeReader {
 public:
-    ResourceTreeReader(const PeLayout& pe, std::span<const uint8_t> tree) : pe_(pe), tree_(tree) {}
+    ResourceTreeReader(const PeLayout& pe, std::span<const uint8_t> tree) : pe_(pe), tree_(tree), tally_(*pe.budget) {}
 
     bool Read(std::vector<ResourceEntry>* entries, std::string* why) {
         entries_ = entries;
@@ -277,8 +309,12 @@ private:
             return true;
         }
         ByteCursor in(tree_, field & 0x7FFFFFFFu);
+        const uint16_t length = in.U16();
+        if (!in.ok) return Fail("resource name outside the tree");
+        // Many entries may give the same long name: each one read is charged.
+        if (!tally_.Name(length, why_)) return false;
         name->isNumber = false;
-        name->text = in.Utf16(in.U16());
+        name->text = in.Utf16(length);
         return in.ok || Fail("resource name outside the tree");
     }
 
@@ -290,7 +326,8 @@ private:
         if (!in.Has(size_t{count} * 8)) return Fail("resource directory outside the tree");
         // Directories may share children; this bounds the work a damaged tree can make.
         visited_ += count;
-        if (visited_ > kMaxResourceDirectoryEntries) return Fail("resource tree too large");
+        const size_t bound = pe_.budget->resourceDirectoryEntries;
+        if (visited_ > bound) return Fail("resource tree of more than " + std::to_string(bound) + " entries");
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t nameField = in.U32();
             const uint32_t target = in.U32();
@@ -319,9 +356,8 @@ private:
         if (!in.ok) return Fail("resource data entry outside the tree");
         const auto at = pe_.Offset(rva, size);
         if (!at) return Fail("resource " + type.ToString() + "/" + name.ToString() + " outside the file");
-        if (entries_->size() == kMaxResourceLeaves) return Fail("too many resources");
-        bytes_ += size;
-        if (bytes_ > kMaxResourceBytes) return Fail("resources too large");
+        // Each resource keeps its own copy of its type's and its name's text.
+        if (!tally_.Resource(type.text.size() + name.text.size(), size, why_)) return false;
         ResourceEntry entry;
         entry.type = type;
         entry.name = name;
@@ -336,14 +372,15 @@ private:
     std::span<const uint8_t> tree_;
     std::vector<ResourceEntry>* entries_ = nullptr;
     std::string* why_ = nullptr;
+    ResourceTally tally_;
     size_t visited_ = 0;
-    size_t bytes_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error) {
-    const auto pe = ParseHeaders(file, error);
+std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error,
+                                            const InputBudget& budget) {
+    const auto pe = ParseHeaders(file, budget, error);
     if (!pe) return nullptr;
     std::vector<ResourceEntry> entries;
     const DataDirectory dir = pe->directories[kResourceDirectory];
@@ -358,8 +395,9 @@ std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::
     return std::make_unique<ResourceList>(std::move(entries));
 }
 
-std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error) {
-    const auto pe = ParseHeaders(file, error);
+std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error,
+                                            const InputBudget& budget) {
+    auto pe = ParseHeaders(file, budget, error);
     if (!pe) return std::nullopt;
     PeImageInfo info;
     info.machine = pe->machine;
@@ -369,11 +407,12 @@ std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::
     return info;
 }
 
-std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error) {
-    const auto file = ReadFileBytes(path, error);
+std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error,
+                                           const InputBudget& budget) {
+    const auto file = ReadFileBytes(path, error, budget);
     if (!file) return std::nullopt;
     std::string why;
-    auto info = ParsePeImageInfo(*file, &why);
+    auto info = ParsePeImageInfo(*file, &why, budget);
     if (!info) *error = path.string() + ": " + why;
     return info;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "simhost/formats/Budget.h"
+
 namespace simhost {
 
 constexpr uint16_t kMachineI386 = 0x014C;
@@ -35,8 +37,11 @@ struct PeImageInfo {
 
 // Reads the headers, the export directory and the import directory. Null with
 // *error set when the file is no PE module or a header or table is damaged.
-std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error);
+// Counts and names are bounded by `budget`.
+std::optional<PeImageInfo> ReadPeImageInfo(const std::filesystem::path& path, std::string* error,
+                                           const InputBudget& budget = kDefaultBudget);
 // The same over the file's bytes; the error names no file.
-std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error);
+std::optional<PeImageInfo> ParsePeImageInfo(std::span<const uint8_t> file, std::string* error,
+                                            const InputBudget& budget = kDefaultBudget);
 
 }  // namespace simhost

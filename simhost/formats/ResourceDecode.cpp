@@ -16,8 +16,22 @@ namespace simhost {
 
 namespace {
 
-// Larger images than this are taken for damage, not for a plug-in's picture.
-constexpr int kMaxImageSide = 16384;
+// Whether a width x height image lies within the budget, judged before any
+// of its pixels is read; else *error says which bound it passes.
+bool WithinImageBudget(const std::string& what, uint64_t width, uint64_t height, const InputBudget& budget,
+                       std::string* error) {
+    const uint64_t side = static_cast<uint64_t>(std::max(budget.imageSide, 0));
+    const std::string size = what + " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width > side || height > side) {
+        *error = size + " is more than " + std::to_string(side) + " pixels a side";
+        return false;
+    }
+    if (width * height > budget.imagePixels) {
+        *error = size + " has more than " + std::to_string(budget.imagePixels) + " pixels";
+        return false;
+    }
+    return true;
+}
 
 const std::vector<uint8_t>* FindOrFail(const ResourceSource& source, uint16_t type, uint16_t id, const char* what,
                                        std::string* error) {
@@ -98,9 +112,9 @@ InfoHeader ReadInfoHeader(ByteCursor& in) {
 // ---------------------------------------------------------------- dialogs
 
 // A name-or-number field of a dialog template: 0 for none, 0xFFFF and a
-// number, or zero-terminated UTF-16 text. Numbered classes are the
-// predefined control classes.
-std::string NameOrNumber(ByteCursor& in, bool isClass) {
+// number, or zero-terminated UTF-16 text (at most `limit` units, see
+// ByteCursor::Utf16z). Numbered classes are the predefined control classes.
+std::string NameOrNumber(ByteCursor& in, bool isClass, size_t limit, bool* tooLong) {
     const uint16_t first = in.U16();
     if (first == 0) return {};
     if (first == 0xFFFF) {
@@ -111,9 +125,8 @@ std::string NameOrNumber(ByteCursor& in, bool isClass) {
         }
         return "#" + std::to_string(number);
     }
-    std::u16string text(1, static_cast<char16_t>(first));
-    text += in.Utf16z();
-    return Utf16ToUtf8(text);
+    in.Seek(in.at - 2);  // the first unit is the text's
+    return Utf16ToUtf8(in.Utf16z(limit, tooLong));
 }
 
 // ---------------------------------------------------------- version block
@@ -127,14 +140,34 @@ struct VersionNode {
     std::vector<VersionNode> children;
 };
 
+// What reading a version block may take: its nodes, counted down, and one key.
+struct VersionBudget {
+    size_t nodes = 0;
+    size_t nodesLeft = 0;
+    size_t keyUnits = 0;
+};
+
 std::optional<VersionNode> ReadVersionNode(std::span<const uint8_t> bytes, size_t start, int depth,
-                                           std::string* error) {
+                                           VersionBudget& budget, std::string* error) {
+    // Children of 8 bytes each, nested five deep, would make a node of every
+    // few bytes of a large block.
+    if (budget.nodesLeft == 0) {
+        *error = "version block of more than " + std::to_string(budget.nodes) + " nodes";
+        return std::nullopt;
+    }
+    --budget.nodesLeft;
     ByteCursor in(bytes, start);
     const uint16_t length = in.U16();
     const uint16_t valueLength = in.U16();
     VersionNode node;
     node.type = in.U16();
-    node.key = in.Utf16z(256);
+    bool tooLong = false;
+    node.key = in.Utf16z(budget.keyUnits, &tooLong);
+    if (tooLong) {
+        *error = "version node at byte " + std::to_string(start) + " has a key longer than " +
+                 std::to_string(budget.keyUnits) + " characters";
+        return std::nullopt;
+    }
     const size_t end = start + length;
     if (!in.ok || length < 6 || end > bytes.size() || in.at > end || depth > 4) {
         *error = "damaged version node at byte " + std::to_string(start);
@@ -149,7 +182,7 @@ std::optional<VersionNode> ReadVersionNode(std::span<const uint8_t> bytes, size_
     if (body.ok) node.value = inNode.subspan(body.at, std::min(valueBytes, inNode.size() - body.at));
     body.Skip(node.value.size());
     for (body.AlignTo4(); body.ok && body.at < end; body.AlignTo4()) {
-        auto child = ReadVersionNode(inNode, body.at, depth + 1, error);
+        auto child = ReadVersionNode(inNode, body.at, depth + 1, budget, error);
         if (!child) return std::nullopt;
         node.children.push_back(std::move(*child));
         body.Skip(ByteCursor(inNode, body.at).U16());  // the child's length
@@ -170,7 +203,8 @@ std::string TextValue(std::span<const uint8_t> value) {
 
 }  // namespace
 
-std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& png, std::string* error) {
+std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& png, std::string* error,
+                                                   const InputBudget& budget) {
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) {
         *error = "no PNG signature";
@@ -179,6 +213,11 @@ std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& p
     std::vector<PngChunk> chunks;
     ByteCursor in(png, 8);
     while (chunks.empty() || chunks.back().type != "IEND") {
+        // Empty chunks take 12 bytes each: a list of them could outgrow the file many times.
+        if (chunks.size() == budget.pngChunks) {
+            *error = "PNG of more than " + std::to_string(budget.pngChunks) + " chunks";
+            return std::nullopt;
+        }
         const size_t start = in.at;
         PngChunk chunk;
         chunk.length = in.BigU32();
@@ -203,34 +242,47 @@ std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& p
     return chunks;
 }
 
-std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string* error) {
-    const auto chunks = ReadPngChunks(png, error);
+std::optional<PngHeader> ReadPngHeader(const std::vector<uint8_t>& png, std::string* error,
+                                       const InputBudget& budget) {
+    auto chunks = ReadPngChunks(png, error, budget);
     if (!chunks) return std::nullopt;
     if (chunks->front().type != "IHDR" || chunks->front().length != 13) {
         *error = "PNG does not start with its header chunk";
         return std::nullopt;
     }
     ByteCursor header(png, chunks->front().offset);
-    const uint32_t width = header.BigU32();
-    const uint32_t height = header.BigU32();
+    PngHeader h;
+    h.width = header.BigU32();
+    h.height = header.BigU32();
     const uint8_t depth = header.U8();
     const uint8_t colour = header.U8();
     const uint8_t compression = header.U8();
     const uint8_t filter = header.U8();
     const uint8_t interlace = header.U8();
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        *error = "PNG size out of range";
+    if (h.width == 0 || h.height == 0) {
+        *error = "PNG of no pixels";
         return std::nullopt;
     }
+    if (!WithinImageBudget("PNG", h.width, h.height, budget, error)) return std::nullopt;
     static constexpr std::array<size_t, 7> kChannels = {1, 0, 3, 0, 2, 0, 4};  // by colour type
     if (depth != 8 || colour >= kChannels.size() || kChannels[colour] == 0 || compression != 0 || filter != 0 ||
         interlace != 0) {
         *error = "PNG format not supported (8-bit grey, grey-alpha, RGB or RGBA, not interlaced)";
         return std::nullopt;
     }
+    h.channels = kChannels[colour];
+    h.chunks = std::move(*chunks);
+    return h;
+}
+
+std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string* error, const InputBudget& budget) {
+    const auto header = ReadPngHeader(png, error, budget);
+    if (!header) return std::nullopt;
+    const size_t width = header->width;
+    const size_t height = header->height;
     std::vector<uint8_t> compressed;
     bool dataEnded = false;
-    for (const PngChunk& chunk : *chunks) {
+    for (const PngChunk& chunk : header->chunks) {
         if (chunk.type != "IDAT") {
             dataEnded = dataEnded || !compressed.empty();
             continue;
@@ -242,8 +294,9 @@ std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string*
         compressed.insert(compressed.end(), png.begin() + static_cast<ptrdiff_t>(chunk.offset),
                           png.begin() + static_cast<ptrdiff_t>(chunk.offset + chunk.length));
     }
-    const size_t channels = kChannels[colour];
+    const size_t channels = header->channels;
     const size_t rowBytes = width * channels;
+    // Within the pixel budget: the inflated rows stop at the size the header gives.
     const size_t expected = height * (rowBytes + 1);
     auto rows = ZlibDecompress(compressed, expected, error);
     if (!rows) return std::nullopt;
@@ -255,7 +308,7 @@ std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string*
     RgbaImage image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.rgba.reserve(size_t{width} * height * 4);
+    image.rgba.reserve(width * height * 4);
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = rows->data() + y * (rowBytes + 1) + 1;
         for (size_t x = 0; x < width; ++x) {
@@ -268,7 +321,8 @@ std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string*
     return image;
 }
 
-std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error) {
+std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error,
+                                           const InputBudget& budget) {
     const auto* group = FindOrFail(source, kResourceCursorGroup, groupId, "cursor group", error);
     if (group == nullptr) return std::nullopt;
     ByteCursor dir(*group);
@@ -294,9 +348,13 @@ std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_
     const int32_t width = info.width;
     const int32_t doubleHeight = info.height;
     if (!in.ok || info.size < 40 || info.planes != 1 || info.bitsPerPixel != 1 || info.compression != 0 ||
-        width <= 0 || width > 256 || doubleHeight <= 0 || doubleHeight > 512 || doubleHeight % 2 != 0 ||
-        info.colorsUsed > 2) {
+        width <= 0 || doubleHeight <= 0 || doubleHeight % 2 != 0 || info.colorsUsed > 2) {
         *error = what + " is not a monochrome cursor bitmap";
+        return std::nullopt;
+    }
+    if (width > budget.cursorSide || doubleHeight / 2 > budget.cursorSide) {
+        *error = what + " of " + std::to_string(width) + " x " + std::to_string(doubleHeight / 2) +
+                 " pixels is more than " + std::to_string(budget.cursorSide) + " pixels a side";
         return std::nullopt;
     }
     in.Seek(infoStart + info.size);
@@ -335,7 +393,8 @@ std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_
     return cursor;
 }
 
-std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id, std::string* error) {
+std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id, std::string* error,
+                                      const InputBudget& budget) {
     const auto* data = FindOrFail(source, kResourceBitmap, id, "bitmap", error);
     if (data == nullptr) return std::nullopt;
     ByteCursor in(*data);
@@ -351,18 +410,21 @@ std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id,
     const int32_t width = info.width;
     const int32_t height = info.height;
     const std::string what = "bitmap " + std::to_string(id);
-    if (!in.ok || info.size < 40 || info.planes != 1 || width <= 0 || width > kMaxImageSide || height == 0 ||
-        height > kMaxImageSide || height < -kMaxImageSide) {
+    if (!in.ok || info.size < 40 || info.planes != 1 || width <= 0 || height == 0) {
         *error = what + " has a damaged header";
         return std::nullopt;
     }
+    // A negative height stands for rows stored top down.
+    const int64_t rows = height < 0 ? -int64_t{height} : height;
+    if (!WithinImageBudget(what, static_cast<uint64_t>(width), static_cast<uint64_t>(rows), budget, error))
+        return std::nullopt;
     if ((image.bitsPerPixel != 24 && image.bitsPerPixel != 32) || image.compression != 0 ||
         image.colorsUsed > 256) {
         *error = what + ": only uncompressed 24- and 32-bit bitmaps are read";
         return std::nullopt;
     }
     image.width = width;
-    image.height = height < 0 ? -height : height;
+    image.height = static_cast<int>(rows);
     image.bottomUp = height > 0;
     image.stride = (static_cast<size_t>(width) * static_cast<size_t>(image.bitsPerPixel) + 31) / 32 * 4;
     in.Seek(image.headerSize + size_t{image.colorsUsed} * 4);
@@ -383,7 +445,8 @@ std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id,
     return image;
 }
 
-std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, uint16_t id, std::string* error) {
+std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, uint16_t id, std::string* error,
+                                                 const InputBudget& budget) {
     const auto* data = FindOrFail(source, kResourceDialog, id, "dialog", error);
     if (data == nullptr) return std::nullopt;
     const std::string what = "dialog " + std::to_string(id);
@@ -396,17 +459,23 @@ std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, u
         return std::nullopt;
     }
     const uint16_t itemCount = in.U16();
+    if (itemCount > budget.dialogItems) {
+        *error = what + " has more than " + std::to_string(budget.dialogItems) + " items";
+        return std::nullopt;
+    }
+    const size_t limit = budget.resourceTextUnits;
+    bool tooLong = false;
     dialog.x = in.I16();
     dialog.y = in.I16();
     dialog.cx = in.I16();
     dialog.cy = in.I16();
-    dialog.menu = NameOrNumber(in, false);
-    dialog.className = NameOrNumber(in, false);
-    dialog.title = Utf16ToUtf8(in.Utf16z());
+    dialog.menu = NameOrNumber(in, false, limit, &tooLong);
+    dialog.className = NameOrNumber(in, false, limit, &tooLong);
+    dialog.title = Utf16ToUtf8(in.Utf16z(limit, &tooLong));
     constexpr uint32_t kSetFont = 0x40;
     if (dialog.style & kSetFont) {
         dialog.pointSize = in.U16();
-        dialog.fontName = Utf16ToUtf8(in.Utf16z());
+        dialog.fontName = Utf16ToUtf8(in.Utf16z(limit, &tooLong));
     }
     for (uint16_t i = 0; i < itemCount && in.ok; ++i) {
         in.AlignTo4();
@@ -418,12 +487,16 @@ std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, u
         item.cx = in.I16();
         item.cy = in.I16();
         item.id = in.U16();
-        item.className = NameOrNumber(in, true);
-        item.text = NameOrNumber(in, false);
+        item.className = NameOrNumber(in, true, limit, &tooLong);
+        item.text = NameOrNumber(in, false, limit, &tooLong);
         // Creation data: a byte count that includes the count itself.
         const uint16_t extra = in.U16();
         if (extra > 2) in.Skip(extra - 2u);
         dialog.items.push_back(std::move(item));
+    }
+    if (tooLong) {
+        *error = what + " has a text longer than " + std::to_string(limit) + " characters";
+        return std::nullopt;
     }
     if (!in.ok) {
         *error = what + " is shorter than its template";
@@ -432,10 +505,12 @@ std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, u
     return dialog;
 }
 
-std::optional<VersionInfo> LoadVersionInfo(const ResourceSource& source, uint16_t id, std::string* error) {
+std::optional<VersionInfo> LoadVersionInfo(const ResourceSource& source, uint16_t id, std::string* error,
+                                           const InputBudget& budget) {
     const auto* data = FindOrFail(source, kResourceVersion, id, "version block", error);
     if (data == nullptr) return std::nullopt;
-    const auto root = ReadVersionNode(*data, 0, 0, error);
+    VersionBudget nodes{budget.versionNodes, budget.versionNodes, budget.resourceTextUnits};
+    const auto root = ReadVersionNode(*data, 0, 0, nodes, error);
     if (!root) return std::nullopt;
     ByteCursor fixed(root->value);
     const uint32_t signature = fixed.U32();

@@ -1,5 +1,6 @@
 // Decoding the module's resources into what a host shows: images, cursors,
-// dialog templates, the version block.
+// dialog templates, the version block. Each decoder takes the budget it keeps
+// to: an image's size is judged from its header before a pixel is decoded.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,28 @@ struct PngChunk {
     uint32_t length = 0;
 };
 // The chunks of a PNG file in file order, after checking the signature, every
-// chunk's bounds and CRC, and that IEND ends the file.
-std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& png, std::string* error);
+// chunk's bounds and CRC, that IEND ends the file and that there are at most
+// budget.pngChunks.
+std::optional<std::vector<PngChunk>> ReadPngChunks(const std::vector<uint8_t>& png, std::string* error,
+                                                   const InputBudget& budget = kDefaultBudget);
 
-// Decodes a complete PNG file: 8-bit grey, grey-alpha, RGB or RGBA, not interlaced.
-std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string* error);
+// What a PNG file says of itself before its pixels: its chunks, checked as
+// ReadPngChunks does, IHDR first, a format DecodePng reads, and a size within
+// the budget's side and pixel bounds. Nothing is inflated: enough to judge
+// whether a resource is a picture.
+struct PngHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    size_t channels = 0;  // 1 grey, 2 grey-alpha, 3 RGB, 4 RGBA
+    std::vector<PngChunk> chunks;
+};
+std::optional<PngHeader> ReadPngHeader(const std::vector<uint8_t>& png, std::string* error,
+                                       const InputBudget& budget = kDefaultBudget);
+
+// Decodes a complete PNG file: 8-bit grey, grey-alpha, RGB or RGBA, not
+// interlaced, its header within the budget (ReadPngHeader).
+std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string* error,
+                                   const InputBudget& budget = kDefaultBudget);
 
 // A monochrome cursor as the screen shows it.
 enum class CursorPixel : uint8_t { Transparent, Black, White, Inverted };
@@ -43,7 +61,8 @@ struct CursorImage {
 };
 
 // The (first) cursor image of cursor group `groupId`.
-std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error);
+std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error,
+                                           const InputBudget& budget = kDefaultBudget);
 
 // A device-independent bitmap resource (24 or 32 bits per pixel, uncompressed),
 // decoded to top-down RGB.
@@ -61,7 +80,8 @@ struct BitmapImage {
     size_t stride = 0;         // bytes per stored row
     std::vector<uint8_t> rgb;  // width * height * 3, rows top to bottom
 };
-std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id, std::string* error);
+std::optional<BitmapImage> LoadBitmap(const ResourceSource& source, uint16_t id, std::string* error,
+                                      const InputBudget& budget = kDefaultBudget);
 
 // A classic dialog template.
 struct DialogItemTemplate {
@@ -83,7 +103,9 @@ struct DialogTemplate {
     std::string fontName;
     std::vector<DialogItemTemplate> items;
 };
-std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, uint16_t id, std::string* error);
+// At most budget.dialogItems items, each text at most budget.resourceTextUnits.
+std::optional<DialogTemplate> LoadDialogTemplate(const ResourceSource& source, uint16_t id, std::string* error,
+                                                 const InputBudget& budget = kDefaultBudget);
 
 // The version resource: fixed part and the strings of its one string table, in order.
 struct VersionInfo {
@@ -95,6 +117,8 @@ struct VersionInfo {
     std::vector<std::pair<std::string, std::string>> strings;
     std::vector<uint16_t> translation;  // language, code page pairs
 };
-std::optional<VersionInfo> LoadVersionInfo(const ResourceSource& source, uint16_t id, std::string* error);
+// At most budget.versionNodes nodes, each key at most budget.resourceTextUnits.
+std::optional<VersionInfo> LoadVersionInfo(const ResourceSource& source, uint16_t id, std::string* error,
+                                           const InputBudget& budget = kDefaultBudget);
 
 }  // namespace simhost

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "simhost/formats/Budget.h"
+
 namespace simhost {
 
 // Standard resource types by number.
@@ -71,21 +73,53 @@ private:
     std::vector<ResourceEntry> entries_;
 };
 
-// The whole of a file, which a user may have pointed anywhere: at most 256 MB,
-// far more than a plug-in module holds. Null with *error set.
-std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error);
+// What a reader of a module's resources has taken so far, charged against
+// the budget as it reads: the names it read and the resources it copied out
+// with their names and data. Every reader of a resource tree keeps one (a PE
+// file's, a .res file's, the Windows loader's).
+class ResourceTally {
+public:
+    explicit ResourceTally(const InputBudget& budget) : budget_(budget) {}
+    const InputBudget& budget() const { return budget_; }
 
-// Opens a compiled resource file (.res). Null with *error set on failure.
-std::unique_ptr<ResourceSource> OpenResFile(const std::filesystem::path& path, std::string* error);
+    // A name of `units` UTF-16 units about to be read. False with *why set
+    // past the bound on one name or on all names together.
+    bool Name(size_t units, std::string* why);
+    // One resource kept: `copiedNameUnits` of names copied into it and
+    // `dataBytes` of data. False with *why set past a bound.
+    bool Resource(size_t copiedNameUnits, size_t dataBytes, std::string* why);
+
+private:
+    bool NameBytes(size_t units, std::string* why);
+
+    const InputBudget& budget_;
+    size_t nameBytes_ = 0;
+    size_t resources_ = 0;
+    size_t dataBytes_ = 0;
+};
+
+// The whole of a file, which a user may have pointed anywhere: at most
+// budget.moduleFileBytes. Null with *error set ("PATH: reason").
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::string* error,
+                                                  const InputBudget& budget = kDefaultBudget);
+
+// Opens a compiled resource file (.res). Null with *error set ("PATH: reason") on failure.
+std::unique_ptr<ResourceSource> OpenResFile(const std::filesystem::path& path, std::string* error,
+                                            const InputBudget& budget = kDefaultBudget);
 // Opens a PE module (DLL or EXE) and reads its resource directory. Null with *error set on failure.
-std::unique_ptr<ResourceSource> OpenPeFile(const std::filesystem::path& path, std::string* error);
+std::unique_ptr<ResourceSource> OpenPeFile(const std::filesystem::path& path, std::string* error,
+                                           const InputBudget& budget = kDefaultBudget);
 // Either of the two, by the file's first bytes.
-std::unique_ptr<ResourceSource> OpenResources(const std::filesystem::path& path, std::string* error);
+std::unique_ptr<ResourceSource> OpenResources(const std::filesystem::path& path, std::string* error,
+                                              const InputBudget& budget = kDefaultBudget);
 
 // The same three over a file's bytes already in memory; their errors name no file.
-std::unique_ptr<ResourceSource> ParseResFile(std::span<const uint8_t> file, std::string* error);
-std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error);
-std::unique_ptr<ResourceSource> ParseResources(std::span<const uint8_t> file, std::string* error);
+std::unique_ptr<ResourceSource> ParseResFile(std::span<const uint8_t> file, std::string* error,
+                                             const InputBudget& budget = kDefaultBudget);
+std::unique_ptr<ResourceSource> ParsePeFile(std::span<const uint8_t> file, std::string* error,
+                                            const InputBudget& budget = kDefaultBudget);
+std::unique_ptr<ResourceSource> ParseResources(std::span<const uint8_t> file, std::string* error,
+                                               const InputBudget& budget = kDefaultBudget);
 
 // String `id` of the string tables (block id / 16 + 1, slot id % 16), as UTF-8;
 // nullopt when the module has no such string.

@@ -24,7 +24,8 @@ const char* const kHostTools[] = {"Selection", "Direct Selection", "Pen", "Tarvi
 
 }  // namespace
 
-std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error) {
+std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
+                                             const InputBudget& budget) {
     const std::vector<uint8_t>* data = resources.Find(ResourceName::Text("PIPL"), ResourceName::Number(kPropertyListId));
     if (data == nullptr) {
         *error = "the module has no property list (\"PIPL\" 16000)";
@@ -63,6 +64,12 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
             const size_t nameLength = strnlen(begin, length);
             if (nameLength == length) {
                 *error = "property list \"PIPL\" 16000: the entry-point name is not terminated";
+                return std::nullopt;
+            }
+            // The name goes on into the loader's look-up and into messages.
+            if (nameLength > budget.peNameLength) {
+                *error = "property list \"PIPL\" 16000: the entry-point name is longer than " +
+                         std::to_string(budget.peNameLength) + " bytes";
                 return std::nullopt;
             }
             list.entryPoint.assign(begin, nameLength);
@@ -115,14 +122,18 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
     std::unique_ptr<ResourceSource> source;
     std::string resourcePlace;
     if (resources.empty() && ModuleLibrary::ResourcesInModule()) {
-        // The loader knows the module's resources: load it, then read them from it.
+        // The loader knows the module's resources: load it, then read them
+        // from it. The file is read within the budget first, so that a module
+        // whose resources would take more is refused before it is mapped.
+        if (OpenPeFile(module, error) == nullptr) return false;
         library = ModuleLibrary::Open(module, &reason);
         if (library == nullptr) {
             *error = "cannot load " + module.string() + ": " + reason;
             return false;
         }
-        source = library->ReadResources(&reason);
+        source = library->ReadResources(&reason, kDefaultBudget);
         resourcePlace = module.string();
+        if (source == nullptr) reason = resourcePlace + ": " + reason;
     } else {
         std::filesystem::path resourcePath = resources;
         if (resourcePath.empty()) {
@@ -149,7 +160,7 @@ bool Host::LoadLinked(ModuleOpener open, const std::filesystem::path& resources,
 bool Host::TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason,
                          const std::string& place, std::string* error) {
     if (source == nullptr) {
-        *error = "cannot read the module's resources: " + reason;
+        *error = reason;  // it names the file
         return false;
     }
     std::string damage;

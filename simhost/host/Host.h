@@ -28,8 +28,10 @@ struct PropertyList {
     int32_t interfaceVersion = 0;
     std::string entryPoint;
 };
-// Reads "PIPL" 16000. Null with *error set when it is missing or damaged.
-std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error);
+// Reads "PIPL" 16000. Null with *error set when it is missing or damaged, or
+// its entry-point name is longer than budget.peNameLength.
+std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
+                                             const InputBudget& budget = kDefaultBudget);
 
 class Host {
     // Declared first: the public references below point into it.
@@ -128,13 +130,16 @@ public:
     void FailRelease(const std::string& suite, ErrorCode code, int nth = 1);
     // Fails the kth host call from now on (1: the next one), whatever it is:
     // any suite entry, the basic suite's three, the OS calls. It fails as a
-    // fault armed by FailCall for that entry would.
-    void FailNthCall(int k, ErrorCode code) { state_.faults.ArmNthCall(k, code); }
-    // Disarms every fault.
+    // fault armed by FailCall for that entry would, and before one: the fault
+    // sweep's hook, which ClearFaults leaves armed.
+    void FailNthCall(int k, ErrorCode code) { state_.callFault.Arm(k, code); }
+    // The number (as CallsMade counts) of the call FailNthCall failed; 0 while none.
+    int FailedNthCall() const { return state_.callFault.FailedCall(); }
+    // Disarms every fault FailCall, FailAcquire and FailRelease armed.
     void ClearFaults() { state_.faults.Clear(); }
     // The host calls the module has made, every one counted in order (the
     // calls of entries the plug-in never calls, and PluginMain, aside).
-    int CallsMade() const { return state_.faults.CallsMade(); }
+    int CallsMade() const { return state_.callFault.CallsMade(); }
 
     // --- What tests check ---
     size_t LiveBlocks() const { return state_.blocks.Live(); }
@@ -149,7 +154,7 @@ private:
     // Takes `library` as the module: resolves the entry point, and sends "Reload" when it was open before.
     bool Attach(std::unique_ptr<ModuleLibrary> library, std::string* error);
     // Takes `source` (read from `place`; null when it could not be, for
-    // `reason`) as the module's resources, with the entry point its property
+    // `reason`, which names the file) as the module's resources, with the entry point its property
     // list names. False with *error set when it is missing or has no usable list.
     bool TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason, const std::string& place,
                        std::string* error);

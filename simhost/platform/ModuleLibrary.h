@@ -21,8 +21,10 @@ public:
     // The instance handle the module's own resource calls name it by.
     virtual ModuleInstance Instance() const = 0;
     // The module's resources as the loader finds them, copied out (they outlive
-    // the module). Only where ResourcesInModule(); elsewhere null with *error set.
-    virtual std::unique_ptr<ResourceSource> ReadResources(std::string* error) const {
+    // the module) within `budget`. Only where ResourcesInModule(); elsewhere
+    // null with *error set.
+    virtual std::unique_ptr<ResourceSource> ReadResources(std::string* error, const InputBudget& budget) const {
+        (void)budget;
         *error = "this platform's loader does not read module resources";
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -52,32 +53,58 @@ const wchar_t* PointerOf(const ResourceName& name, std::wstring* storage) {
     return storage->c_str();
 }
 
-// Walks types, names and languages as the loader lists them.
+// Walks types, names and languages as the loader lists them, charging what
+// it copies against the budget; a callback that passes it stops the walk.
 struct Enumeration {
+    Enumeration(HMODULE m, const InputBudget& budget) : module(m), tally(budget) {}
+
+    // Counts one directory entry the loader hands over and charges its name
+    // (an integer id costs nothing). False with `why` set past a bound.
+    bool Visit(const wchar_t* name) {
+        const InputBudget& budget = tally.budget();
+        if (++visits > budget.resourceDirectoryEntries) {
+            why = "resource tree of more than " + std::to_string(budget.resourceDirectoryEntries) + " entries";
+            return false;
+        }
+        return IS_INTRESOURCE(name) || tally.Name(wcsnlen(name, budget.resourceNameUnits + 1), &why);
+    }
+
     HMODULE module;
+    ResourceTally tally;
+    std::string why;  // set when the walk stopped at a bound
+    size_t visits = 0;
     std::vector<ResourceEntry> entries;
     std::vector<ResourceName> types;
     std::vector<std::pair<ResourceName, ResourceName>> names;  // type, name
 };
 
+size_t TextUnits(const ResourceName& name) { return name.text.size(); }
+
 BOOL CALLBACK OnType(HMODULE, LPWSTR type, LONG_PTR context) {
-    reinterpret_cast<Enumeration*>(context)->types.push_back(NameOf(type));
+    auto* walk = reinterpret_cast<Enumeration*>(context);
+    if (!walk->Visit(type)) return FALSE;
+    walk->types.push_back(NameOf(type));
     return TRUE;
 }
 
 BOOL CALLBACK OnName(HMODULE, LPCWSTR type, LPWSTR name, LONG_PTR context) {
-    reinterpret_cast<Enumeration*>(context)->names.emplace_back(NameOf(type), NameOf(name));
-    return TRUE;
+    auto* walk = reinterpret_cast<Enumeration*>(context);
+    if (!walk->Visit(name)) return FALSE;
+    walk->names.emplace_back(NameOf(type), NameOf(name));
+    return walk->tally.Name(TextUnits(walk->names.back().first), &walk->why);  // the type's copy
 }
 
 BOOL CALLBACK OnLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR context) {
     auto* walk = reinterpret_cast<Enumeration*>(context);
+    if (!walk->Visit(nullptr)) return FALSE;
     ResourceEntry entry{NameOf(type), NameOf(name), language, {}};
     // The data through the loader, as the module itself would reach it.
     HRSRC found = FindResourceExW(module, type, name, language);
     HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
     const auto* bytes = loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-    if (bytes != nullptr) entry.data.assign(bytes, bytes + SizeofResource(module, found));
+    const size_t size = bytes != nullptr ? SizeofResource(module, found) : 0;
+    if (!walk->tally.Resource(TextUnits(entry.type) + TextUnits(entry.name), size, &walk->why)) return FALSE;
+    if (bytes != nullptr) entry.data.assign(bytes, bytes + size);
     walk->entries.push_back(std::move(entry));
     return TRUE;
 }
@@ -89,20 +116,26 @@ public:
     void* Symbol(const char* name) const override { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
     ModuleInstance Instance() const override { return reinterpret_cast<ModuleInstance>(module_); }
 
-    std::unique_ptr<ResourceSource> ReadResources(std::string* error) const override {
-        Enumeration walk{module_, {}, {}, {}};
+    std::unique_ptr<ResourceSource> ReadResources(std::string* error, const InputBudget& budget) const override {
+        Enumeration walk(module_, budget);
         const auto context = reinterpret_cast<LONG_PTR>(&walk);
-        if (!EnumResourceTypesW(module_, OnType, context)) {
+        const bool listed = EnumResourceTypesW(module_, OnType, context);
+        if (!listed && walk.why.empty()) {
             *error = "the module's resources cannot be listed: " + SystemMessage(GetLastError());
             return nullptr;
         }
-        for (const ResourceName& type : walk.types) {
+        for (size_t i = 0; i < walk.types.size() && walk.why.empty(); ++i) {
             std::wstring typeText;
-            EnumResourceNamesW(module_, PointerOf(type, &typeText), OnName, context);
+            EnumResourceNamesW(module_, PointerOf(walk.types[i], &typeText), OnName, context);
         }
-        for (const auto& [type, name] : walk.names) {
+        for (size_t i = 0; i < walk.names.size() && walk.why.empty(); ++i) {
+            const auto& [type, name] = walk.names[i];
             std::wstring typeText, nameText;
             EnumResourceLanguagesW(module_, PointerOf(type, &typeText), PointerOf(name, &nameText), OnLanguage, context);
+        }
+        if (!walk.why.empty()) {
+            *error = walk.why;
+            return nullptr;
         }
         return std::make_unique<ResourceList>(std::move(walk.entries));
     }

@@ -1,7 +1,10 @@
 #include "simhost/render/Svg.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <system_error>
@@ -74,27 +77,63 @@ void SetStyle(SvgElement& path, const PathStyle& style) {
     path.Set("stroke-linejoin", style.lineJoin == 1 ? "round" : style.lineJoin == 2 ? "bevel" : "miter");
 }
 
-// Guide lines of the isometric lattice: verticals and the 30° and 150° families.
+const double kTan30 = std::tan(std::numbers::pi / 6.0);
+
+// One family of the isometric lattice: its lines are base + k * step for the
+// whole numbers k from first to last (none when last < first).
+struct GridFamily {
+    double base = 0, step = 0, first = 0, last = -1;
+    double Count() const {
+        const double count = last - first + 1;
+        return std::isnan(count) ? HUGE_VAL : std::max(0.0, count);
+    }
+};
+
+// The verticals (x = ox + k dx) and the 30° and 150° families, each line
+// y = oy ± (x - ox) tan30 + k s, as far as they cross the artboard.
+std::array<GridFamily, 3> GridFamilies(const Picture& p) {
+    const double s = p.gridSpacing, dx = s * std::cos(std::numbers::pi / 6.0);
+    const double w = p.width, h = p.height, ox = p.gridOrigin.x, oy = p.gridOrigin.y;
+    std::array<GridFamily, 3> families;
+    families[0] = GridFamily{ox, dx, std::ceil(-ox / dx), std::floor((w - ox) / dx)};
+    const double span = w * kTan30, low = -span - s, high = h + span + s;
+    for (int sign : {1, -1}) {
+        const double c0 = oy - sign * ox * kTan30;  // the family's line through the origin, at x = 0
+        families[sign == 1 ? 1 : 2] = GridFamily{c0, s, -std::ceil((c0 - low) / s), std::floor((high - c0) / s)};
+    }
+    return families;
+}
+
+// Guide lines of the isometric lattice. Each family is counted out with a
+// whole number (adding a tiny spacing to a large coordinate would not move it).
 void IsometricGrid(const Picture& p, SvgWriter& out) {
-    const double s = p.gridSpacing;
-    const double tan30 = std::tan(std::numbers::pi / 6.0);
-    const double dx = s * std::cos(std::numbers::pi / 6.0);
     const double w = p.width, h = p.height;
     auto line = [&](double x1, double y1, double x2, double y2) {
         out.Add(SvgElement("line").Set("x1", x1).Set("y1", h - y1).Set("x2", x2).Set("y2", h - y2));
     };
-    const double ox = p.gridOrigin.x, oy = p.gridOrigin.y;
-    for (double x = ox - std::floor(ox / dx) * dx; x <= w; x += dx) line(x, 0, x, h);
-    // y = oy + (x - ox) * tan30 + k * s, and y = oy - (x - ox) * tan30 + k * s, over the artboard.
-    const double span = w * tan30;
-    for (int sign : {1, -1}) {
-        const double c0 = oy - sign * ox * tan30;  // the family's line through the origin, at x = 0
-        const double low = -span - s, high = h + span + s;
-        for (double c = c0 - std::ceil((c0 - low) / s) * s; c <= high; c += s) line(0, c, w, c + sign * w * tan30);
+    const auto families = GridFamilies(p);
+    for (size_t f = 0; f < families.size(); ++f) {
+        const GridFamily& family = families[f];
+        const auto count = static_cast<int64_t>(family.Count());
+        for (int64_t i = 0; i < count; ++i) {
+            const double at = family.base + (family.first + static_cast<double>(i)) * family.step;
+            if (f == 0) {
+                line(at, 0, at, h);
+            } else {
+                line(0, at, w, at + (f == 1 ? 1 : -1) * w * kTan30);
+            }
+        }
     }
 }
 
 }  // namespace
+
+double IsometricGridLines(const Picture& picture) {
+    if (!(picture.gridSpacing > 0.0f)) return 0;
+    double lines = 0;
+    for (const GridFamily& family : GridFamilies(picture)) lines += family.Count();
+    return std::isfinite(lines) ? lines : HUGE_VAL;
+}
 
 std::string ColorText(const RgbColor& color) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -109,7 +148,16 @@ std::string ColorText(const RgbColor& color) {
     return text;
 }
 
-// One art's element (none for hidden art or an empty path), `height` the picture's.
+// A path with a point beyond the numbers (a line dragged past the largest
+// float) has nothing a picture can draw.
+static bool Finite(const Art& art) {
+    auto finite = [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    return std::all_of(art.segments.begin(), art.segments.end(), [&](const PathSegment& s) {
+        return finite(s.point) && finite(s.inHandle) && finite(s.outHandle);
+    });
+}
+
+// One art's element (none for hidden art, an empty path or one beyond the numbers), `height` the picture's.
 static void AddArt(SvgWriter& out, const Art& art, float height) {
     if ((art.attributes & kArtAttributeHidden) != 0) return;
     if (art.type == kArtTypeText) {
@@ -123,7 +171,7 @@ static void AddArt(SvgWriter& out, const Art& art, float height) {
                 art.text.text);
         return;
     }
-    if (art.segments.empty()) return;
+    if (art.segments.empty() || !Finite(art)) return;
     SvgElement path("path");
     if (art.madeByPlugin) path.Set("class", "trax-line");
     path.Set("d", SimplePathData(art, height));
@@ -139,13 +187,20 @@ std::string ArtElement(const Art& art, float height) {
     return element;
 }
 
-std::string RenderSvg(const Document& document, const Picture& picture) {
+std::optional<std::string> RenderSvg(const Document& document, const Picture& picture, std::string* error,
+                                     const InputBudget& budget) {
+    const double gridLines = IsometricGridLines(picture);
+    if (gridLines > static_cast<double>(budget.gridLines)) {
+        *error = "the picture's grid would have more than " + std::to_string(budget.gridLines) + " lines";
+        return std::nullopt;
+    }
     const float h = picture.height;
     SvgWriter out(SvgElement("svg")
                       .Set("xmlns", "http://www.w3.org/2000/svg")
                       .Set("width", picture.width)
                       .Set("height", h)
-                      .Set("viewBox", "0 0 " + SvgNumber(picture.width) + " " + SvgNumber(h)));
+                      .Set("viewBox", "0 0 " + SvgNumber(picture.width) + " " + SvgNumber(h)),
+                  budget.pictureBytes);
     if (!picture.title.empty()) out.Add(SvgElement("title"), picture.title);
     out.Add(SvgElement("rect").Set("width", "100%").Set("height", "100%").Set("fill", picture.background));
     if (picture.gridSpacing > 0.0f) {
@@ -158,13 +213,28 @@ std::string RenderSvg(const Document& document, const Picture& picture) {
         out.Open(SvgElement("g").Set("id", layer.name));
         for (int32_t id : layer.arts) {
             AddArt(out, *document.FindArt(id), h);
+            if (out.Overflowed()) break;
         }
         out.Close();
     }
-    return out.Finish();
+    std::string svg = out.Finish();
+    if (out.Overflowed()) {
+        *error = PictureTooLarge(budget.pictureBytes);
+        return std::nullopt;
+    }
+    return svg;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error) {
+std::string PictureTooLarge(size_t limit) {
+    return "the picture would pass " + std::to_string(limit) + " bytes, the most a picture may have";
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error,
+                         size_t limit) {
+    if (content.size() > limit) {
+        *error = path.string() + ": " + PictureTooLarge(limit) + "; nothing written";
+        return false;
+    }
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {

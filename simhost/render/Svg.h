@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "simhost/document/Document.h"
+#include "simhost/formats/Budget.h"
 
 namespace simhost {
 
@@ -18,18 +20,31 @@ struct Picture {
     std::string title;
 };
 
-// The document as SVG: visible layers, visible art, in paint order.
-std::string RenderSvg(const Document& document, const Picture& picture);
+// The document as SVG: visible layers, visible art, in paint order. None,
+// with *error, when the grid would pass budget.gridLines or the text
+// budget.pictureBytes (the writer stops there: no gigabytes on the way).
+std::optional<std::string> RenderSvg(const Document& document, const Picture& picture, std::string* error,
+                                     const InputBudget& budget = kDefaultBudget);
+
+// How many guide lines the picture's isometric grid draws over its artboard
+// (0 without a grid); a count past any budget may be given as infinity.
+double IsometricGridLines(const Picture& picture);
+
+// The reason given for a picture past `limit` bytes.
+std::string PictureTooLarge(size_t limit);
 
 // The element of one art in a picture `height` units high, as RenderSvg
-// writes it; empty for art it leaves out (hidden, or a path with no points).
+// writes it; empty for art it leaves out (hidden, a path with no points, or
+// one with a point beyond the numbers).
 std::string ArtElement(const Art& art, float height);
 
 // "#rrggbb" of a colour with channels from 0 to 1.
 std::string ColorText(const RgbColor& color);
 
 // Writes `content` to a temporary file beside `path` and renames it into
-// place, so a reader never sees half a file. False with *error set.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error);
+// place, so a reader never sees half a file. False with *error set, and no
+// file written, when it cannot be written or is longer than `limit`.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error,
+                         size_t limit = kDefaultBudget.pictureBytes);
 
 }  // namespace simhost

@@ -147,41 +147,64 @@ SvgElement& SvgElement::Set(std::string_view attribute, std::string_view value) 
     return *this;
 }
 
-SvgWriter::SvgWriter(const SvgElement& root) {
-    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+SvgWriter::SvgWriter(const SvgElement& root, size_t limit) : limit_(limit) {
+    Grow("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     Open(root);
 }
 
-void SvgWriter::Line(std::string_view text) {
-    out_.append(2 * depth_, ' ');
+void SvgWriter::Grow(std::string_view text) {
+    if (overflowed_ || text.size() > limit_ - out_.size()) {
+        overflowed_ = true;
+        return;
+    }
     out_ += text;
-    out_ += '\n';
 }
 
-void SvgWriter::Start(const SvgElement& element) {
+void SvgWriter::Line(std::string_view text) {
+    std::string line(2 * depth_, ' ');
+    line += text;
+    line += '\n';
+    Grow(line);
+}
+
+size_t SvgWriter::Start(const SvgElement& element) {
+    const size_t mark = out_.size();
     out_.append(2 * depth_, ' ');
     out_ += '<';
     out_ += element.name_;
     out_ += element.attributes_;
+    return mark;
+}
+
+// An element is written in place (no copy of a long path's text) and taken
+// back whole when it passes the limit, as Grow would have dropped it.
+void SvgWriter::Keep(size_t mark) {
+    if (overflowed_ || out_.size() > limit_) {
+        out_.resize(mark);
+        overflowed_ = true;
+    }
 }
 
 void SvgWriter::Add(const SvgElement& element) {
-    Start(element);
+    const size_t mark = Start(element);
     out_ += "/>\n";
+    Keep(mark);
 }
 
 void SvgWriter::Add(const SvgElement& element, std::string_view text) {
-    Start(element);
+    const size_t mark = Start(element);
     out_ += '>';
     AppendEscaped(out_, text, true);
     out_ += "</";
     out_ += element.name_;
     out_ += ">\n";
+    Keep(mark);
 }
 
 void SvgWriter::Open(const SvgElement& element) {
-    Start(element);
+    const size_t mark = Start(element);
     out_ += ">\n";
+    Keep(mark);
     open_.push_back(element.name_);
     ++depth_;
 }

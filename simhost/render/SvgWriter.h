@@ -3,6 +3,8 @@
 // its own, two spaces deeper for each open element.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,16 +38,20 @@ private:
 
 class SvgWriter {
 public:
-    // A picture: the XML declaration and the start of `root`.
-    explicit SvgWriter(const SvgElement& root);
+    // A picture: the XML declaration and the start of `root`. The text grows
+    // no longer than `limit` bytes: past it, the writer drops what it is
+    // given and says so (Overflowed).
+    explicit SvgWriter(const SvgElement& root, size_t limit = std::numeric_limits<size_t>::max());
 
     // A writer for elements written on their own, later appended one level below the
     // innermost element now open.
     SvgWriter Nested() const { return SvgWriter(depth_ + 1); }
     // Elements on their own, with no declaration and no indent.
     static SvgWriter Fragment() { return SvgWriter(size_t{0}); }
-    void Append(const SvgWriter& part) { out_ += part.out_; }
+    void Append(const SvgWriter& part) { Grow(part.out_); }
     bool Empty() const { return out_.empty(); }
+    // Something given was dropped: the text would have passed the limit.
+    bool Overflowed() const { return overflowed_; }
 
     void Add(const SvgElement& element);                         // <e .../>
     void Add(const SvgElement& element, std::string_view text);  // <e ...>text</e>
@@ -59,9 +65,13 @@ public:
 private:
     explicit SvgWriter(size_t depth) : depth_(depth) {}
     void Line(std::string_view text);
-    void Start(const SvgElement& element);  // the indent, "<", the name and the attributes
+    size_t Start(const SvgElement& element);  // the indent, "<", the name and the attributes; the length before
+    void Keep(size_t mark);                   // what follows `mark` taken back if past the limit
+    void Grow(std::string_view text);
 
     std::string out_;
+    size_t limit_ = std::numeric_limits<size_t>::max();
+    bool overflowed_ = false;
     size_t depth_ = 0;
     std::vector<std::string> open_;
 };

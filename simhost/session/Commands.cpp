@@ -2,13 +2,18 @@
 // a step, and the step does the command's work when the session is played.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "simhost/document/HostCodes.h"
+#include "simhost/render/SvgWriter.h"
 #include "simhost/session/Player.h"
+#include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
 #include "simhost/session/SessionLine.h"
+#include "simhost/suites/Suites.h"
 
 namespace simhost {
 
@@ -24,11 +29,60 @@ bool Do(SessionStep* step, Change change) {
     return true;
 }
 
-// The step sends the module a message, so "Startup" goes before it.
+// The step sends the module `messages` messages, so "Startup" goes before it.
 template <class Change>
-bool Send(SessionStep* step, Change change) {
+bool Send(SessionStep* step, Change change, size_t messages = 1) {
     step->message = true;
+    step->messages = messages;
     return Do(step, change);
+}
+
+// Refuses a picture whose guide lines would pass the budget; the check sits
+// on every line that changes the grid or the artboard, so the error names it.
+bool GridFits(const Picture& picture, const InputBudget& budget, std::string* error) {
+    const double lines = IsometricGridLines(picture);
+    if (lines <= static_cast<double>(budget.gridLines)) return true;
+    char count[32];
+    std::snprintf(count, sizeof count, "%.4g", lines);
+    *error = std::string("the isometric grid would draw ") + count + " guide lines over the " + SvgNumber(picture.width) +
+             " x " + SvgNumber(picture.height) + " artboard; a picture has at most " + std::to_string(budget.gridLines);
+    return false;
+}
+
+// The step changes the picture's artboard or grid: refused, the picture
+// unchanged, when the grid would then draw too many lines.
+template <class Change>
+bool Reframe(SessionStep* step, Change change) {
+    step->run = [change](Player& player, std::string* error) {
+        Picture changed = *player.picture;
+        change(changed);
+        if (!GridFits(changed, player.budget, error)) return false;
+        *player.picture = changed;
+        return true;
+    };
+    return true;
+}
+
+// The step makes one art of `points` points in the document: refused past
+// the art or points the budget allows a session.
+template <class Make>
+bool MakeArt(SessionStep* step, size_t points, Make make) {
+    step->run = [points, make](Player& player, std::string* error) {
+        const InputBudget& budget = player.budget;
+        if (player.artsMade >= budget.sessionArts) {
+            *error = "the session has made " + std::to_string(budget.sessionArts) + " paths and texts, the most it may";
+            return false;
+        }
+        if (points > budget.sessionPoints - player.pointsMade) {
+            *error = "the session's paths would have more than " + std::to_string(budget.sessionPoints) + " points";
+            return false;
+        }
+        ++player.artsMade;
+        player.pointsMade += points;
+        make(player.host.document());
+        return true;
+    };
+    return true;
 }
 
 bool NoArguments(const SessionLine& line) { return line.Arguments() == 0; }
@@ -43,9 +97,11 @@ bool ParseDocument(SessionLine& line, SessionStep* step) {
     Point size{};
     if (line.Arguments() != 2 || !line.Point(1, &size)) return false;
     if (size.x <= 0 || size.y <= 0) return line.Fail("W and H must be positive");
-    return Do(step, [size](Player& player) {
-        player.picture->width = size.x;
-        player.picture->height = size.y;
+    const float side = line.budget.documentSide;
+    if (size.x > side || size.y > side) return line.Fail("W and H must be at most " + SvgNumber(side));
+    return Reframe(step, [size](Picture& picture) {
+        picture.width = size.x;
+        picture.height = size.y;
     });
 }
 
@@ -69,9 +125,9 @@ bool ParseGrid(SessionLine& line, SessionStep* step) {
             return false;
         if (spacing <= 0) return line.Fail("SPACING must be positive");
     }
-    return Do(step, [spacing, origin](Player& player) {
-        player.picture->gridSpacing = spacing;
-        player.picture->gridOrigin = origin;
+    return Reframe(step, [spacing, origin](Picture& picture) {
+        picture.gridSpacing = spacing;
+        picture.gridOrigin = origin;
     });
 }
 
@@ -79,6 +135,9 @@ bool ParseLayer(SessionLine& line, SessionStep* step) {
     bool hidden = false, locked = false;
     if (line.Arguments() < 1 || !line.Flags(2, {{"hidden", &hidden}, {"locked", &locked}})) return false;
     const std::string name = line[1];
+    if (line.layers.size() >= line.budget.sessionLayers && !line.layers.contains(name)) {
+        return line.Fail("a session defines at most " + std::to_string(line.budget.sessionLayers) + " layers");
+    }
     if (!line.layers.insert(name).second) return line.Fail("layer \"" + name + "\" is already defined");
     return Do(step, [name, hidden, locked](Player& player) { player.host.document().AddLayer(name, !hidden, !locked); });
 }
@@ -139,11 +198,13 @@ bool ParsePath(SessionLine& line, SessionStep* step) {
         if (line.Flag(i, {{"closed", &closed}, {"locked", &locked}, {"hidden", &hidden}})) continue;
         PathSegment segment{};
         if (!line.Segment(i, &segment)) return line.Fail("\"" + line[i] + "\" is not a point");
+        if (segments.size() == line.budget.pathPoints) {
+            return line.Fail("a path has at most " + std::to_string(line.budget.pathPoints) + " points");
+        }
         segments.push_back(segment);
     }
     if (segments.empty()) return line.Fail("no point");
-    return Do(step, [segments, closed, attributes = Attributes(locked, hidden)](Player& player) {
-        Document& document = player.host.document();
+    return MakeArt(step, segments.size(), [segments, closed, attributes = Attributes(locked, hidden)](Document& document) {
         document.AddPath(segments, closed, document.currentStyle, attributes);
     });
 }
@@ -156,8 +217,7 @@ bool ParseText(SessionLine& line, SessionStep* step) {
         return false;
     if (art.size <= 0) return line.Fail("SIZE must be positive");
     art.text = line[4];
-    return Do(step, [art, attributes = Attributes(locked, hidden)](Player& player) {
-        Document& document = player.host.document();
+    return MakeArt(step, 0, [art, attributes = Attributes(locked, hidden)](Document& document) {
         document.AddText(art, document.currentStyle, attributes);
     });
 }
@@ -219,7 +279,7 @@ bool ParseMove(SessionLine& line, SessionStep* step) {
         sendMove(player, error);
         if (player.options.cursors || player.options.machine) {
             const auto cursor = player.host.CurrentCursorId();
-            player.out << "cursor " << player.where << " " << (cursor ? std::to_string(*cursor) : "none") << "\n";
+            player.out << ReportLineText(ReportLine::kCursor, {player.where, cursor ? std::to_string(*cursor) : "none"}) << "\n";
         }
         return true;
     };
@@ -236,15 +296,22 @@ bool ParseDragTo(SessionLine& line, SessionStep* step) {
     float steps = 0;
     bool shift = false, alt = false;
     if (!line.Point(1, &to) || !line.Float(3, &steps) || !line.Keys(4, &shift, &alt)) return false;
-    if (steps < 1 || steps > 1000 || steps != std::floor(steps)) return line.Fail("STEPS must be a whole number from 1 to 1000");
-    return Send(step, [to, count = static_cast<int>(steps), shift, alt](Player& player) {
-        const Point from = player.pointer;
-        for (int i = 1; i <= count; ++i) {
-            const float t = static_cast<float>(i) / static_cast<float>(count);
-            const Point at = i == count ? to : Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-            player.Tool(kSelectorMouseDrag, at, shift, alt);
-        }
-    });
+    const size_t most = line.budget.dragSteps;
+    if (steps < 1 || steps > static_cast<float>(most) || steps != std::floor(steps)) {
+        return line.Fail("STEPS must be a whole number from 1 to " + std::to_string(most));
+    }
+    const auto count = static_cast<size_t>(steps);
+    return Send(
+        step,
+        [to, count, shift, alt](Player& player) {
+            const Point from = player.pointer;
+            for (size_t i = 1; i <= count; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(count);
+                const Point at = i == count ? to : Point{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+                player.Tool(kSelectorMouseDrag, at, shift, alt);
+            }
+        },
+        count);
 }
 
 bool ParseTool(SessionLine& line, SessionStep* step) {
@@ -270,13 +337,13 @@ bool ParseTool(SessionLine& line, SessionStep* step) {
 
 bool ParseUndo(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) {
-               if (!player.host.document().UndoStep()) player.out << player.where << ": nothing to undo\n";
+               if (!player.host.document().UndoStep()) player.out << ReportLineText(ReportLine::kNothingToUndo, {player.where}) << "\n";
            });
 }
 
 bool ParseRedo(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) {
-               if (!player.host.document().RedoStep()) player.out << player.where << ": nothing to redo\n";
+               if (!player.host.document().RedoStep()) player.out << ReportLineText(ReportLine::kNothingToRedo, {player.where}) << "\n";
            });
 }
 
@@ -300,6 +367,7 @@ bool ParseUnload(SessionLine& line, SessionStep* step) {
 bool ParseReload(SessionLine& line, SessionStep* step) {
     if (!NoArguments(line)) return false;
     step->message = true;
+    step->messages = 1;
     step->run = [](Player& player, std::string* error) { return player.host.Reload(error); };
     return true;
 }
@@ -320,11 +388,35 @@ bool FaultArguments(SessionLine& line, size_t at, ErrorCode* code, int* nth) {
     return true;
 }
 
+// The suite word 1 names must be one whose calls a fault can fail on every
+// platform: a fault on anything else would be armed and never fire.
+bool FaultSuite(SessionLine& line, bool acquired) {
+    const std::string& name = line[1];
+    switch (FamilyOf(name)) {
+        case CallFamily::kSuite: return true;
+        case CallFamily::kBasic:
+            return acquired ? line.Fail("the basic suite is not acquired or released: fail \"basic\" ENTRY fails its calls")
+                            : true;
+        case CallFamily::kOsCall:
+            return line.Fail(name + " is the system's own call on Windows, where no fault can reach it");
+        case CallFamily::kNone: break;
+    }
+    return line.Fail("the host has no suite \"" + name + "\"");
+}
+
 bool ParseFail(SessionLine& line, SessionStep* step) {
     int64_t entry = 0;
     ErrorCode code = 0;
     int nth = 1;
-    if (!line.Integer(2, 0, 200, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
+    if (line.Arguments() < 3 || !FaultSuite(line, false)) return false;
+    if (!line.Integer(2, INT32_MIN, INT32_MAX, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
+    const std::vector<int> answered = AnsweredEntries(line[1]);
+    if (std::find(answered.begin(), answered.end(), entry) == answered.end()) {
+        std::string list;
+        for (const int n : answered) list += (list.empty() ? "" : ", ") + std::to_string(n);
+        return line.Fail("\"" + line[1] + "\" has no entry " + line[2] + " that the host answers; it answers " +
+                         (list.empty() ? "none" : list));
+    }
     return Do(step, [suite = line[1], entry, code, nth](Player& player) {
         player.host.FailCall(suite, static_cast<int>(entry), code, nth);
     });
@@ -333,14 +425,14 @@ bool ParseFail(SessionLine& line, SessionStep* step) {
 bool ParseFailAcquire(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
-    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
     return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
 }
 
 bool ParseFailRelease(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
-    if (!FaultArguments(line, 2, &code, &nth)) return false;
+    if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
     return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
 }
 
@@ -348,7 +440,7 @@ bool ParseClearFaults(SessionLine& line, SessionStep* step) {
     return NoArguments(line) && Do(step, [](Player& player) { player.host.ClearFaults(); });
 }
 
-// In the order of README's table and of `simhost --help`.
+// In the order `simhost --help` lists them.
 constexpr SessionCommand kCommands[] = {
     {"document", "document W H", "the artboard's size (the picture)", ParseDocument},
     {"background", "background #rrggbb", "the picture's ground colour", ParseBackground},
@@ -390,7 +482,9 @@ constexpr SessionCommand kCommands[] = {
     {"unload", "unload", "sends \"SP Access\"/\"Unload\" and closes the module", ParseUnload},
     {"reload", "reload", "opens the module again and sends \"Reload\"", ParseReload},
     {"fail", "fail \"SUITE\" ENTRY CODE [NTH|every]",
-     "the NTH next call (default 1) of that entry fails with CODE (12, -108 or 'parm'; not 0)", ParseFail},
+     "the NTH next call (default 1) of entry ENTRY of SUITE (one of the host's suites, or \"basic\") fails with "
+     "CODE (12, -108 or 'parm'; not 0)",
+     ParseFail},
     {"fail-acquire", "fail-acquire \"SUITE\" CODE [NTH|every]", "the same for acquiring the suite", ParseFailAcquire},
     {"fail-release", "fail-release \"SUITE\" CODE [NTH|every]", "the same for releasing the suite", ParseFailRelease},
     {"clear-faults", "clear-faults", "disarms every fault", ParseClearFaults},

@@ -7,8 +7,17 @@
 
 namespace simhost {
 
-LiveSession::LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name)
-    : player_(std::make_unique<Player>(host, picture, out, options)), name_(std::move(name)) {}
+namespace {
+
+// Sends "Startup" (if it has not been sent) and changes nothing else: no tool
+// has been chosen before the module starts.
+constexpr std::string_view kStartLine = "tool default\n";
+
+}  // namespace
+
+LiveSession::LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
+                         const InputBudget& budget)
+    : budget_(budget), player_(std::make_unique<Player>(host, picture, out, options, budget_)), name_(std::move(name)) {}
 
 LiveSession::~LiveSession() = default;
 
@@ -19,10 +28,24 @@ bool LiveSession::Play(std::string_view text, std::string* error) {
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         // A bad line is neither played nor kept, so the kept text always parses.
+        const std::string where = name_ + ":" + std::to_string(lines_ + 1);
+        if (text_.size() + std::max(line.size() + 1, kStartLine.size()) > budget_.sessionBytes) {
+            *error = where + ": " + SessionTooLong(budget_);
+            return false;
+        }
         std::set<std::string> layers = layers_;
         std::optional<SessionStep> step;
-        if (!ParseSessionLine(line, name_ + ":" + std::to_string(lines_ + 1), layers, &step, error)) return false;
-        if (step && !player_->Step(*step, error)) return false;
+        if (!ParseSessionLine(line, where, layers, budget_, &step, error)) return false;
+        const bool startedBefore = player_->started;
+        if (step && !player_->Step(*step, error)) {
+            // A line refused once the module was started for it ("tool" naming
+            // no tool) leaves it started; the kept text must start it there too.
+            if (!startedBefore && player_->started) {
+                text_ += kStartLine;
+                ++lines_;
+            }
+            return false;
+        }
         layers_ = std::move(layers);
         ++lines_;
         text_.append(line).push_back('\n');

@@ -15,8 +15,10 @@ namespace simhost {
 
 class LiveSession {
 public:
-    // Plays on `host` into `picture`, printing to `out` as Session::Play does.
-    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name);
+    // Plays on `host` into `picture`, printing to `out` as Session::Play does,
+    // within `budget` as Session::Parse and Session::Play keep it.
+    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
+                const InputBudget& budget = kDefaultBudget);
     ~LiveSession();
     LiveSession(const LiveSession&) = delete;
     LiveSession& operator=(const LiveSession&) = delete;
@@ -25,10 +27,13 @@ public:
     // before. Stops at a bad line or one that cannot be carried out: the lines
     // before it are played and kept, and *error is "NAME:LINE: reason".
     bool Play(std::string_view text, std::string* error);
-    // Every line played, each ending in a newline.
+    // Every line played, each ending in a newline; where a refused line had
+    // started the module ("tool" naming no tool), "tool default" stands in its
+    // place, which starts it the same way.
     const std::string& Text() const { return text_; }
 
 private:
+    InputBudget budget_;
     std::unique_ptr<Player> player_;
     std::string name_;
     std::set<std::string> layers_;  // defined so far, as Session::Parse counts them

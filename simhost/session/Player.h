@@ -11,13 +11,14 @@ namespace simhost {
 
 class Player {
 public:
-    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options)
-        : host(host), picture(picture), out(out), options(options) {}
+    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget)
+        : host(host), picture(picture), out(out), options(options), budget(budget) {}
 
     Host& host;
     Picture* picture;
     std::ostream& out;
     const PlayOptions& options;
+    const InputBudget& budget;
     std::string where;
     bool started = false;
     bool heldShift = false;
@@ -27,10 +28,15 @@ public:
     size_t tracePrinted = 0;
     size_t alertsPrinted = 0;
     size_t boxesPrinted = 0;
+    // Charged against the budget.
+    size_t messagesSent = 0;
+    size_t artsMade = 0;    // by "path" and "text"
+    size_t pointsMade = 0;  // by "path"
 
     // "Startup" before the first message (into a first layer, if there is none).
     void Start();
-    // Plays one step, then prints what the host saw. False with *error ("FILE:LINE: reason").
+    // Plays one step, then prints what the host saw. False with *error
+    // ("FILE:LINE: reason"); a step refused for the budget changes nothing.
     bool Step(const SessionStep& step, std::string* error);
     // Prints a message's failure (nothing for kNoError).
     void Report(const char* what, ErrorCode result);

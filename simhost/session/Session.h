@@ -1,6 +1,5 @@
-// Session files: one command a line, played against the host. The syntax is
-// documented in README.md ("The substitute host"); `simhost --help` prints the
-// command table below.
+// Session files: one command a line, played against the host. docs/simhost.md
+// describes them; `simhost --help` prints the command table below.
 #pragma once
 
 #include <functional>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "simhost/formats/Budget.h"
 #include "simhost/host/Host.h"
 #include "simhost/render/Svg.h"
 
@@ -21,6 +21,10 @@ struct PlayOptions {
     bool trace = false;    // print every host call
     bool cursors = false;  // print the cursor after each move
     bool machine = false;  // machine-readable report lines
+    // Runs for each tool message not sent because the module added no tool:
+    // a program that follows a run message by message (Host::messageDone) sees
+    // where the play skipped one.
+    std::function<void(const char* selector)> messageNotSent;
 };
 
 struct PlayResult {
@@ -35,6 +39,8 @@ class SessionLine;
 struct SessionStep {
     std::string where;     // "FILE:LINE"
     bool message = false;  // sends the module a message (so needs "Startup" first)
+    size_t messages = 0;   // how many (charged against the budget's sessionMessages)
+    // Does the step's work; false with the reason, and then nothing changed.
     std::function<bool(Player&, std::string*)> run;
 };
 
@@ -54,7 +60,9 @@ class Session {
 public:
     // Parses a whole session; a bad line gives "FILE:LINE: reason" in *error,
     // "FILE:LINE: usage: USAGE (reason)" when a command's words are wrong.
-    static std::optional<Session> Parse(std::string_view text, const std::string& fileName, std::string* error);
+    // The session keeps `budget` and plays within it.
+    static std::optional<Session> Parse(std::string_view text, const std::string& fileName, std::string* error,
+                                        const InputBudget& budget = kDefaultBudget);
 
     // Plays the session: "Startup" before the first message, "Shutdown" after
     // the last. The picture settings of the session go into *picture. False
@@ -64,13 +72,18 @@ public:
 
 private:
     std::vector<SessionStep> steps_;
+    InputBudget budget_;
 };
 
 // Parses one line of a session; `layers` are the names defined above it, and
-// a "layer" line adds to them. *step is empty for a blank or comment line.
-// False with *error ("WHERE: reason") for a bad line.
+// a "layer" line adds to them (only when it parses). *step is empty for a
+// blank or comment line. False with *error ("WHERE: reason") for a bad line.
 bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
-                      std::optional<SessionStep>* step, std::string* error);
+                      const InputBudget& budget, std::optional<SessionStep>* step, std::string* error);
+
+// Where a session's text passes budget.sessionBytes: the reason, for the line
+// that ends past it.
+std::string SessionTooLong(const InputBudget& budget);
 
 // The lines the tool drew, in paint order, one "line x1 y1 x2 y2 ..." each, floats exact (%.9g).
 std::vector<std::string> DrawnLines(const Document& document);

@@ -1,94 +1,24 @@
 #include "simhost/session/SessionLine.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <iterator>
+#include <cstdio>
 #include <string>
+
+#include "simhost/session/Decimal.h"
 
 namespace simhost {
 
 namespace {
 
+// Tab and carriage return part words as a space does (a CRLF file's lines end
+// in a carriage return); every other control character is refused.
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-#if !defined(__cpp_lib_to_chars)
-// [-]digits[.digits][e[+-]digits], with a digit before or after the point.
-bool IsDecimal(std::string_view word) {
-    size_t at = word.starts_with('-') ? 1 : 0;
-    auto digits = [&] {
-        const size_t from = at;
-        while (at < word.size() && word[at] >= '0' && word[at] <= '9') ++at;
-        return at - from;
-    };
-    size_t mantissa = digits();
-    if (at < word.size() && word[at] == '.') {
-        ++at;
-        mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
-        ++at;
-        if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
-        if (digits() == 0) return false;
-    }
-    return at == word.size();
-}
-#endif
-
-// [-]digits[.digits] of at most 7 digits, read without the library (whose
-// reading of floats is slow in WebAssembly): the digits make a whole number
-// below 2^24 and the point a power of ten up to 10^10, both exact in a float,
-// so one division rounds once, as the library's correctly rounded reading
-// does. False when the word is not of that form (the library reads it).
-bool ParseShortDecimal(std::string_view word, float* value) {
-    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    size_t at = word.starts_with('-') ? 1 : 0;
-    uint32_t whole = 0;
-    int digits = 0;  // significant ones, past the leading zeros
-    int places = 0;  // after the point
-    bool any = false;
-    bool point = false;
-    for (; at < word.size(); ++at) {
-        const char c = word[at];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9') return false;
-        any = true;
-        if (point) ++places;
-        if (whole == 0 && c == '0') continue;
-        if (++digits > 7) return false;
-        whole = whole * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (!any || places >= static_cast<int>(std::size(kPowers))) return false;
-    const float magnitude = static_cast<float>(whole) / kPowers[places];
-    *value = word.starts_with('-') ? -magnitude : magnitude;
-    return true;
+bool IsRefusedControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && !IsSpace(c)) || byte == 0x7F;
 }
 
-bool ParseFloat(std::string_view word, float* value) {
-    if (word.empty()) return false;
-    const char* begin = word.data();
-    if (*begin == '+') ++begin;
-    const char* end = word.data() + word.size();
-    if (ParseShortDecimal(std::string_view(begin, static_cast<size_t>(end - begin)), value)) return true;
-    float parsed = 0.0f;
-#if defined(__cpp_lib_to_chars)
-    const auto [rest, failure] = std::from_chars(begin, end, parsed);
-    if (failure != std::errc() || rest != end || !std::isfinite(parsed)) return false;
-#else
-    // A library whose from_chars reads no floats (emscripten's): strtof reads
-    // the same decimal form once the word is seen to be one (strtof alone
-    // would also take spaces, hexadecimal and a second sign).
-    if (!IsDecimal(std::string_view(begin, static_cast<size_t>(end - begin)))) return false;
-    parsed = std::strtof(std::string(begin, end).c_str(), nullptr);
-    if (!std::isfinite(parsed)) return false;
-#endif
-    *value = parsed;
-    return true;
-}
+bool ParseFloat(std::string_view word, float* value) { return ReadDecimalFloat(word, value) == DecimalVerdict::kRead; }
 
 bool ParseInteger(std::string_view word, int64_t* value) {
     if (word.empty()) return false;
@@ -110,7 +40,30 @@ bool ParsePair(std::string_view word, Point* point) {
 
 }  // namespace
 
-bool SessionLine::Split(std::string_view text, std::vector<std::string>* words, std::string* error) {
+bool SessionLine::Split(std::string_view text, const InputBudget& budget, std::vector<std::string>* words,
+                        std::string* error) {
+    if (text.size() > budget.sessionLineBytes) {
+        *error = "the line has " + std::to_string(text.size()) + " bytes; a line has at most " +
+                 std::to_string(budget.sessionLineBytes);
+        return false;
+    }
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!IsRefusedControl(text[at])) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+        *error = std::string("control character ") + code + " at byte " + std::to_string(at + 1) +
+                 " (only spaces, tabs and carriage returns may part words)";
+        return false;
+    }
+    auto add = [&](std::string_view word) {
+        if (word.size() > budget.textBytes) {
+            *error = "a word or text of " + std::to_string(word.size()) + " bytes; one has at most " +
+                     std::to_string(budget.textBytes);
+            return false;
+        }
+        words->emplace_back(word);
+        return true;
+    };
     size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
@@ -126,13 +79,13 @@ bool SessionLine::Split(std::string_view text, std::vector<std::string>* words, 
                 *error = "unterminated quoted text";
                 return false;
             }
-            words->emplace_back(text.substr(at + 1, end - at - 1));
+            if (!add(text.substr(at + 1, end - at - 1))) return false;
             at = end + 1;
             continue;
         }
         size_t end = at;
         while (end < text.size() && !IsSpace(text[end])) ++end;
-        words->emplace_back(text.substr(at, end - at));
+        if (!add(text.substr(at, end - at))) return false;
         at = end;
     }
     return true;
@@ -143,7 +96,16 @@ const std::string& SessionLine::operator[](size_t i) const {
     return i < words_.size() ? words_[i] : kNone;
 }
 
-bool SessionLine::Float(size_t i, float* value) const { return i < words_.size() && ParseFloat(words_[i], value); }
+bool SessionLine::Float(size_t i, float* value) const {
+    if (i >= words_.size()) return false;
+    switch (ReadDecimalFloat(words_[i], value)) {
+        case DecimalVerdict::kRead: return true;
+        case DecimalVerdict::kNotDecimal: return false;
+        case DecimalVerdict::kTooLarge: return Fail("\"" + words_[i] + "\" is beyond a float's largest, 3.4028235e38");
+        case DecimalVerdict::kTooSmall: return Fail("\"" + words_[i] + "\" is nearer 0 than a float's smallest, 1.4e-45");
+    }
+    return false;
+}
 
 bool SessionLine::Point(size_t i, ::Point* point) const { return Float(i, &point->x) && Float(i + 1, &point->y); }
 

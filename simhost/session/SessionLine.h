@@ -12,20 +12,26 @@
 #include <vector>
 
 #include "host/Records.h"
+#include "simhost/formats/Budget.h"
 
 namespace simhost {
 
 class SessionLine {
 public:
     // Splits a line into words; "double quotes" keep spaces. A '#' that stands
-    // as a word of its own (or begins the line) starts a comment; "#1d3557" is a colour.
-    static bool Split(std::string_view text, std::vector<std::string>* words, std::string* error);
+    // as a word of its own (or begins the line) starts a comment; "#1d3557" is
+    // a colour. Spaces, tabs and carriage returns (a CRLF file's line ends)
+    // part words; any other control character is refused, as is a line or a
+    // word longer than the budget allows.
+    static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string>* words,
+                      std::string* error);
 
-    SessionLine(std::vector<std::string> words, std::set<std::string>& layers)
-        : layers(layers), words_(std::move(words)) {}
+    SessionLine(std::vector<std::string> words, std::set<std::string>& layers, const InputBudget& budget)
+        : layers(layers), budget(budget), words_(std::move(words)) {}
 
     // The layer names defined above this line; "layer" adds to them.
     std::set<std::string>& layers;
+    const InputBudget& budget;
 
     // Words after the verb.
     size_t Arguments() const { return words_.size() - 1; }
@@ -33,6 +39,8 @@ public:
     const std::string& operator[](size_t i) const;
     bool Is(size_t i, std::string_view word) const { return i < words_.size() && words_[i] == word; }
 
+    // A decimal number (simhost/session/Decimal.h) that a float holds; one
+    // out of its range leaves the reason.
     bool Float(size_t i, float* value) const;
     bool Point(size_t i, ::Point* point) const;  // words i and i + 1: x y
     bool Integer(size_t i, int64_t min, int64_t max, int64_t* value) const;  // decimal or 0x
@@ -49,7 +57,7 @@ public:
     bool Keys(size_t from, bool* shift, bool* alt) { return Flags(from, {{"shift", shift}, {"alt", alt}}); }
 
     // Fails the line for a reason its usage alone does not show.
-    bool Fail(std::string reason) {
+    bool Fail(std::string reason) const {
         reason_ = std::move(reason);
         return false;
     }
@@ -57,7 +65,7 @@ public:
 
 private:
     std::vector<std::string> words_;
-    std::string reason_;
+    mutable std::string reason_;
 };
 
 }  // namespace simhost

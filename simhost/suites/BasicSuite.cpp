@@ -29,9 +29,11 @@ struct Registered {
     const char* name;
     int32_t version;
     const void* table;
+    size_t slots;  // the table's entries
 };
 
-#define SIMHOST_REGISTERED(Name, slot) {k##Name##SuiteName, k##Name##SuiteVersion, &slot##Table},
+#define SIMHOST_REGISTERED(Name, slot) \
+    {k##Name##SuiteName, k##Name##SuiteVersion, &slot##Table, sizeof(Name##Suite) / sizeof(HostProc)},
 const Registered registry[] = {TRAX_SUITE_LIST(SIMHOST_REGISTERED)};
 #undef SIMHOST_REGISTERED
 
@@ -81,11 +83,12 @@ const BasicSuite basicTable = {
 // Any stable address will do: the plug-in only passes it back.
 char pluginIdentity;
 
-#ifndef _WIN32
 // --- The OS calls, named by their own names ---
 constexpr const char* kLoadCursorCall = "LoadCursorA";
 constexpr const char* kSetCursorCall = "SetCursor";
 constexpr const char* kKeyboardStateCall = "GetKeyboardState";
+
+#ifndef _WIN32
 
 // Only this module's own cursor groups, named by number.
 Answer<void*> LoadModuleCursor(HostState& state, ModuleInstance instance, const char* name) {
@@ -122,6 +125,39 @@ Answer<int32_t> ReadKeyboardState(HostState& state, uint8_t* keys) {
 
 const BasicSuite* BasicSuiteTable() { return &basicTable; }
 PluginRef PluginToken() { return reinterpret_cast<PluginRef>(&pluginIdentity); }
+
+CallFamily FamilyOf(std::string_view name) {
+    if (name == kBasicSuite) return CallFamily::kBasic;
+    if (name == kLoadCursorCall || name == kSetCursorCall || name == kKeyboardStateCall) return CallFamily::kOsCall;
+    for (const Registered& suite : registry) {
+        if (name == suite.name) return CallFamily::kSuite;
+    }
+    return CallFamily::kNone;
+}
+
+std::vector<int> AnsweredEntries(std::string_view name) {
+    const void* table = nullptr;
+    size_t slots = 0;
+    if (name == kBasicSuite) {
+        table = &basicTable;
+        slots = sizeof(BasicSuite) / sizeof(HostProc);
+    }
+    for (const Registered& suite : registry) {
+        if (name == suite.name) {
+            table = suite.table;
+            slots = suite.slots;
+        }
+    }
+    std::vector<int> answered;
+    if (table == nullptr) return answered;
+    const HostProc unanswered = &UnimplementedEntry;
+    for (size_t n = 0; n < slots; ++n) {
+        HostProc slot = nullptr;
+        std::memcpy(&slot, static_cast<const char*>(table) + n * sizeof(HostProc), sizeof slot);
+        if (slot != unanswered) answered.push_back(static_cast<int>(n));
+    }
+    return answered;
+}
 
 }  // namespace simhost
 

@@ -94,14 +94,16 @@ Answer<IconHandle> AddIcon(HostState& state, const IconRecord& icon) {
     return {handle, HandleText("icon", handle) + " type " + std::to_string(icon.type)};
 }
 
-// 0: a missing resource, or one that is no PNG, gives an icon that cannot be used.
+// 0: a missing resource, or one that is no PNG the host could show, gives an
+// icon that cannot be used. The PNG is judged from its header: no pixel is
+// decoded to tell a picture.
 Answer<IconHandle> IconFromResource(HostState& state, PluginRef plugin, int32_t baseId, int32_t index) {
     IconRecord icon{baseId + index, kIconTypeUnusable};
     if (IsOurPlugin(plugin) && state.resources != nullptr && icon.resourceId >= 0 && icon.resourceId <= 0xFFFF) {
         const auto* png = state.resources->Find(ResourceName::Text("PNGI"),
                                                 ResourceName::Number(static_cast<uint16_t>(icon.resourceId)));
         std::string error;
-        if (png != nullptr && DecodePng(*png, &error)) icon.type = kIconTypePicture;
+        if (png != nullptr && ReadPngHeader(*png, &error)) icon.type = kIconTypePicture;
     }
     return AddIcon(state, icon);
 }

@@ -96,7 +96,11 @@ struct Slot<Suite, Number, Body, Failure, Arguments, Answered (*)(HostState&, Ar
         HostState& state = *HostState::Current();
         size_t place = TraceLog::kNotTraced;
         if (state.trace.enabled) place = state.trace.Begin(Suite, Number, ArgumentsOf(state, args...));
-        const ErrorCode fault = state.faults.TakeCall(Suite, Number);
+        // The sweep's fault outranks one a session armed for the same call, so
+        // that the call a sweep arms always fails with the sweep's code.
+        const ErrorCode armed = state.faults.Take(Suite, Number);
+        const ErrorCode swept = state.callFault.Count();
+        const ErrorCode fault = swept != kNoError ? swept : armed;
         if (state.duringCall) state.duringCall(Suite, Number);
         const Answered answered = fault != kNoError ? Failed(state, fault, args...) : Body(state, args...);
         if (place != TraceLog::kNotTraced) state.trace.End(place, Result::Text(answered));

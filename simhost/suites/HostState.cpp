@@ -36,21 +36,16 @@ void FaultList::Arm(const std::string& suite, int entry, ErrorCode code, int nth
     faults_.push_back(Fault{suite, entry, code, nth, 0});
 }
 
-void FaultList::ArmNthCall(int k, ErrorCode code) {
+void CallFault::Arm(int k, ErrorCode code) {
     failingCall_ = callsMade_ + k;
     failingCallCode_ = code;
+    failedCall_ = 0;
 }
 
-void FaultList::Clear() {
-    faults_.clear();
-    failingCall_ = 0;
-}
-
-ErrorCode FaultList::TakeCall(const std::string& suite, int entry) {
-    ++callsMade_;
-    const ErrorCode named = Take(suite, entry);
-    if (named != kNoError) return named;
-    return callsMade_ == failingCall_ ? failingCallCode_ : kNoError;
+ErrorCode CallFault::Count() {
+    if (++callsMade_ != failingCall_) return kNoError;
+    failedCall_ = callsMade_;
+    return failingCallCode_;
 }
 
 ErrorCode FaultList::Take(const std::string& suite, int entry) {

@@ -47,8 +47,7 @@ private:
     std::vector<TraceRecord> records_;
 };
 
-// Faults a test or a session arms: the nth call of one entry, or the kth host
-// call whatever it is.
+// Faults a test or a session arms: the nth call of one entry.
 class FaultList {
 public:
     // Entry numbers that stand for the basic suite's acquisition and release of a suite.
@@ -57,16 +56,10 @@ public:
 
     // Fails the nth next call (0: every call) of `suite` entry `entry` with `code`.
     void Arm(const std::string& suite, int entry, ErrorCode code, int nth);
-    // Fails the kth host call from now on (1: the next one) with `code`.
-    void ArmNthCall(int k, ErrorCode code);
-    void Clear();
+    void Clear() { faults_.clear(); }
 
-    // Counts a host call of `suite` entry `entry`; the code of a fault that fires at it, else 0.
-    ErrorCode TakeCall(const std::string& suite, int entry);
-    // The code of a fault armed for `suite` `entry` that fires now, else 0; counts no call.
+    // The code of a fault armed for `suite` `entry` that fires now, else 0.
     ErrorCode Take(const std::string& suite, int entry);
-    // Host calls counted so far.
-    int CallsMade() const { return callsMade_; }
 
 private:
     struct Fault {
@@ -77,9 +70,26 @@ private:
         int seen = 0;
     };
     std::vector<Fault> faults_;
+};
+
+// Every host call counted in order, and the fault sweep's own fault: the kth
+// call, whatever it is. Kept apart from the FaultList so that what a session
+// arms or clears never moves or disarms the call a sweep fails.
+class CallFault {
+public:
+    // Fails the kth counted call from now on (1: the next one) with `code`.
+    void Arm(int k, ErrorCode code);
+    // Counts a call; `code` when it is the armed one, else 0.
+    ErrorCode Count();
+    int CallsMade() const { return callsMade_; }
+    // The number of the call the armed fault failed; 0 while it has failed none.
+    int FailedCall() const { return failedCall_; }
+
+private:
     int callsMade_ = 0;
     int failingCall_ = 0;  // the number of the call that fails; 0: none
     ErrorCode failingCallCode_ = 0;
+    int failedCall_ = 0;
 };
 
 // Memory blocks of "SP Blocks Suite", numbered in allocation order for the trace.
@@ -232,6 +242,7 @@ struct HostState {
     // --- Its calls ---
     TraceLog trace;
     FaultList faults;
+    CallFault callFault;
     // Runs at every host call, after it is traced and before it does its work.
     std::function<void(const std::string& suite, int entry)> duringCall;
 };

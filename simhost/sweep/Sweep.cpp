@@ -132,7 +132,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         }
         SweptCall call{suite, entry, host.Trace().back().arguments, static_cast<int>(run.messages.size()),
                        host.CallsMade()};
-        if (failing != nullptr && call.hostCall == failing->hostCall) run.failed = call;
+        if (failing != nullptr && call.hostCall == failing->hostCall) run.armed = call;
         if (failing == nullptr) run.calls.push_back(std::move(call));
     };
     host.messageDone = [&](const char* selector, ErrorCode result) {
@@ -142,14 +142,20 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         told = now;
     };
 
+    // Skipped messages keep their places, so that a run's messages line up with the plain play's.
+    PlayOptions options;
+    options.messageNotSent = [&run](const char* selector) {
+        run.messages.push_back(SweptMessage{selector, kNoError, 0, 0, false});
+    };
     Picture picture;
     PlayResult result;
     std::ostream discarded(nullptr);
-    if (!session.Play(host, &picture, discarded, PlayOptions{}, &result, &run.error) && run.error.empty()) {
+    if (!session.Play(host, &picture, discarded, options, &result, &run.error) && run.error.empty()) {
         run.error = "the session could not be played";
     }
     host.duringCall = nullptr;
     host.messageDone = nullptr;
+    run.failed = run.armed && host.FailedNthCall() == failing->hostCall;
     run.boxes = static_cast<int>(host.dialogs().Boxes().size());
     run.alerts = static_cast<int>(host.Alerts().size());
     run.lines = result.linesDrawn;
@@ -163,6 +169,10 @@ std::string FaultlessRunProblem(const SweepRun& faultless) {
     if (!faultless.error.empty()) return faultless.error;
     for (size_t i = 0; i < faultless.messages.size(); ++i) {
         const SweptMessage& message = faultless.messages[i];
+        if (!message.sent) {
+            return "message " + std::to_string(i + 1) + ", " + Quoted(message.selector) +
+                   ", is not sent without a fault: the module added no tool";
+        }
         if (message.result != kNoError) {
             return "message " + std::to_string(i + 1) + ", " + Quoted(message.selector) + ", returns " +
                    CodeText(message.result) +
@@ -179,30 +189,36 @@ std::string FaultlessRunProblem(const SweepRun& faultless) {
     return "";
 }
 
-std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const SweepRun& run) {
-    std::vector<std::string> breaches;
-    if (!run.error.empty()) breaches.push_back("the run could not be played: " + run.error);
+RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
+    RunVerdict verdict;
+    std::vector<std::string>& breaches = verdict.breaches;
     const size_t index = static_cast<size_t>(run.number - 1);
     if (run.number < 1 || index >= faultless.calls.size()) {
         breaches.push_back("call " + std::to_string(run.number) + " is not among the " +
                            std::to_string(faultless.calls.size()) + " calls of the run without a fault");
-        return breaches;
+        return verdict;
     }
     const SweptCall& call = faultless.calls[index];
-    if (!run.failed) {
+    if (run.armed && !run.failed) {
+        verdict.sweepError = "the host did not fail call " + std::to_string(run.number) + " (" + CallText(*run.armed) +
+                             "), armed to fail with " + CodeText(run.code) + ": the run is not judged";
+        return verdict;
+    }
+    if (!run.error.empty()) breaches.push_back("the run could not be played: " + run.error);
+    if (!run.armed) {
         breaches.push_back("call " + std::to_string(run.number) + " (" + CallText(call) + ") was not made");
-        return breaches;
+        return verdict;
     }
     // Arguments aside: pointers among them need not repeat.
-    if (CallText(*run.failed) != CallText(call) || run.failed->message != call.message) {
-        breaches.push_back("the replay's call " + std::to_string(run.number) + " is " + CallText(*run.failed) +
+    if (CallText(*run.armed) != CallText(call) || run.armed->message != call.message) {
+        breaches.push_back("the replay's call " + std::to_string(run.number) + " is " + CallText(*run.armed) +
                            ", not " + CallText(call) + ": the session does not replay the same calls");
-        return breaches;
+        return verdict;
     }
     const size_t at = static_cast<size_t>(call.message);
     if (at >= run.messages.size()) {
         breaches.push_back("the message of call " + std::to_string(run.number) + " did not return");
-        return breaches;
+        return verdict;
     }
     const SweptMessage& message = run.messages[at];
 
@@ -237,6 +253,31 @@ std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const Sw
         }
     }
 
+    // The messages still to come: the refusal leaves nothing broken for them.
+    // Only a "Startup" that failed may leave the host without the module's
+    // tool, and so without the tool's messages to send.
+    if (run.messages.size() != faultless.messages.size()) {
+        breaches.push_back("the run had " + std::to_string(run.messages.size()) + " messages, " +
+                           std::to_string(faultless.messages.size()) + " without a fault");
+    }
+    const bool startupFailed = message.selector == kSelectorStartup && message.result != kNoError;
+    for (size_t i = at + 1; i < std::min(run.messages.size(), faultless.messages.size()); ++i) {
+        const SweptMessage& later = run.messages[i];
+        const SweptMessage& clean = faultless.messages[i];
+        const std::string which = "message " + std::to_string(i + 1) + ", " + Quoted(later.selector) + ", ";
+        if (later.selector != clean.selector) {
+            breaches.push_back(which + "came where " + Quoted(clean.selector) + " came without a fault");
+        } else if (!later.sent && !startupFailed) {
+            breaches.push_back(which + "was not sent after a \"Startup\" that did not fail: the module lost its tool");
+        } else if (later.sent && later.result != clean.result) {
+            breaches.push_back(which + "returned " + CodeText(later.result) + " after the failure, " +
+                               CodeText(clean.result) + " without a fault");
+        } else {
+            continue;
+        }
+        break;  // the first is enough: the ones after it are likely its echo
+    }
+
     // What stays done, and what stays held: only what the host refused to take back.
     const bool undoRefused = Is(call, kUndoSuiteName, 1);
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
@@ -250,14 +291,14 @@ std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const Sw
         breaches.push_back(std::to_string(run.hits) + " hit records left");
     const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
     if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
-    return breaches;
+    return verdict;
 }
 
 std::string RunLine(const SweepRun& run) {
     std::string line = "sweep " + std::to_string(run.number) + " " + CodeText(run.code);
-    if (run.failed) {
-        line += " call " + CallText(*run.failed) + " in ";
-        const auto at = static_cast<size_t>(run.failed->message);
+    if (run.armed) {
+        line += std::string(run.failed ? "" : " unfailed") + " call " + CallText(*run.armed) + " in ";
+        const auto at = static_cast<size_t>(run.armed->message);
         if (at < run.messages.size()) {
             line += Quoted(run.messages[at].selector) + " returned " + CodeText(run.messages[at].result);
         } else {
@@ -291,22 +332,34 @@ SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoad
     out << "\n";
     // A failure may add an error report or cut a message short, never multiply the calls.
     const int callCap = 4 * calls + 1000;
-    std::vector<std::string> broken;
+    std::vector<std::string> broken, unfailed;
     for (int number = 1; number <= calls; ++number) {
         for (const ErrorCode code : kSweepCodes) {
             const SweptCall& failing = faultless.calls[static_cast<size_t>(number - 1)];
             const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out);
             out << RunLine(run) << "\n";
             const std::string id = std::to_string(number) + " " + CodeText(code);
-            const std::vector<std::string> breaches = FailureRuleBreaches(faultless, run);
-            for (const std::string& breach : breaches) out << "breach " << id << ": " << breach << "\n";
-            if (!breaches.empty()) broken.push_back(id);
+            const RunVerdict verdict = JudgeRun(faultless, run);
+            if (!verdict.sweepError.empty()) {
+                out << "error " << id << ": " << verdict.sweepError << "\n";
+                unfailed.push_back(id);
+            }
+            for (const std::string& breach : verdict.breaches) out << "breach " << id << ": " << breach << "\n";
+            if (!verdict.breaches.empty()) broken.push_back(id);
             out.flush();  // a crash leaves every run before it in the transcript
         }
     }
-    out << "sweep end runs " << calls * static_cast<int>(std::size(kSweepCodes)) << " breaking " << broken.size();
-    for (size_t i = 0; i < broken.size(); ++i) out << (i == 0 ? " (" : ", ") << broken[i];
-    out << (broken.empty() ? "" : ")") << "\n";
+    const auto list = [&out](const char* what, const std::vector<std::string>& ids) {
+        out << " " << what << " " << ids.size();
+        for (size_t i = 0; i < ids.size(); ++i) out << (i == 0 ? " (" : ", ") << ids[i];
+        out << (ids.empty() ? "" : ")");
+    };
+    out << "sweep end runs " << calls * static_cast<int>(std::size(kSweepCodes));
+    list("breaking", broken);
+    // Only a sweep that went wrong says so: the end line of one that did not is as it always was.
+    if (!unfailed.empty()) list("unfailed", unfailed);
+    out << "\n";
+    if (!unfailed.empty()) return SweepEnd::kSweepError;
     return broken.empty() ? SweepEnd::kKept : SweepEnd::kBroken;
 }
 

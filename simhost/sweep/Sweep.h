@@ -3,8 +3,9 @@
 // the module loaded anew, that call failing, and each run is checked against
 // the plug-in's failure rule: the failing message returns the code (or what
 // it returns anyway, where the plug-in by design does not test that call),
-// the user is told at most once per message, and nothing is left held but
-// what the host itself refused to take back.
+// the user is told at most once per message, the messages after it return
+// what they returned without the fault, and nothing is left held but what the
+// host itself refused to take back.
 #pragma once
 
 #include <functional>
@@ -26,6 +27,9 @@ inline constexpr ErrorCode kSweepCodes[] = {9, kErrorSuiteFailed, kErrorStop};
 
 // The program's exit status when a run breaks the rule or runs away.
 inline constexpr int kSweepBrokenStatus = 3;
+// The program's exit status when the host did not fail a call the sweep armed
+// to fail: the sweep itself went wrong, and such a run says nothing of the plug-in.
+inline constexpr int kSweepErrorStatus = 4;
 
 // A host call the sweep numbers: every call but the three OS calls, which
 // the system answers on Windows, so that every platform numbers the same calls.
@@ -43,13 +47,15 @@ struct SweptMessage {
     ErrorCode result = kNoError;
     int errorBoxes = 0;
     int alerts = 0;
+    bool sent = true;  // false: a tool message the host did not send, for the module added no tool
 };
 
 // One play of the session: without a fault, or with numbered call `number` failing.
 struct SweepRun {
     int number = 0;  // from 1; 0 for the run without a fault
     ErrorCode code = kNoError;
-    std::optional<SweptCall> failed;  // the call that failed, once it was made
+    std::optional<SweptCall> armed;  // the call armed to fail, once it was made
+    bool failed = false;             // the host failed it with `code`
     std::vector<SweptCall> calls;     // the run without a fault: every numbered call, in order
     std::vector<SweptMessage> messages;
     // At the end: boxes shown (of any kind), alerts raised, lines the tool
@@ -84,23 +90,32 @@ ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string&
 // was told of a failure, something was left held); empty when it can.
 std::string FaultlessRunProblem(const SweepRun& faultless);
 
-// How `run` breaks the failure rule, measured against the run without a
-// fault; empty when it keeps it.
-std::vector<std::string> FailureRuleBreaches(const SweepRun& faultless, const SweepRun& run);
+// A run measured against the failure rule and the run without a fault.
+struct RunVerdict {
+    // Why the run cannot be judged: the host made the armed call but did not
+    // fail it, an error of the sweep and not of the plug-in; empty when it can.
+    std::string sweepError;
+    std::vector<std::string> breaches;  // how it breaks the rule; empty when it keeps it
+};
+RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run);
 
 // The transcript's line of a run:
 // sweep 12 'S!Fd' call "AI Art Suite" 0 in "AI Mouse Drag" returned 'S!Fd' boxes 0 alerts 0 lines 0 ...
+// and, when the host made the armed call without failing it:
+// sweep 12 'S!Fd' unfailed call "AI Art Suite" 0 in "AI Mouse Drag" returned 0 boxes 0 ...
 std::string RunLine(const SweepRun& run);
 
 enum class SweepEnd {
     kKept,         // every run kept the rule
     kBroken,       // some did: their breaches are in the transcript
+    kSweepError,   // the host did not fail a call it armed: those runs' errors are in the transcript
     kNoModule,     // the module could not be loaded
     kUnsweepable,  // the session cannot be played, or does not play without failures
 };
 
 // Sweeps `session` (its file named `name`) and writes the transcript to
-// `out`: a header, one line per run (and one per breach), an end line. No
+// `out`: a header, one line per run (and one per breach or sweep error), an
+// end line. kSweepError outranks kBroken. No
 // addresses and no timings: two platforms' transcripts compare byte for byte.
 SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoader& load, std::ostream& out,
                std::string* error);

@@ -19,7 +19,9 @@ public:
     }
     JsonObject& Field(std::string_view name, const char* text) { return Field(name, std::string_view(text)); }
     JsonObject& Field(std::string_view name, bool value) { return Raw(name, value ? "true" : "false"); }
+    // JSON has no infinity or NaN: a value beyond the numbers is null.
     JsonObject& Field(std::string_view name, double value) {
+        if (!std::isfinite(value)) return Raw(name, "null");
         char buffer[32];
         // A whole number (an id, a count) as "%.9g" writes it, without printf, which is slow in WebAssembly.
         if (std::fabs(value) < 1e9 && std::nearbyint(value) == value && !(value == 0 && std::signbit(value))) {

@@ -45,7 +45,7 @@ std::string WebApp::Open(const std::string& session) {
     boxesShown_ = 0;
     std::string error;
     if (!LoadLinkedPlugin(*host_, resources_, &error)) return JsonObject().Field("ok", false).Field("error", error).Text();
-    session_ = std::make_unique<LiveSession>(*host_, &picture_, report_, options_, "page.session");
+    session_ = std::make_unique<LiveSession>(*host_, &picture_, report_, options_, "page.session", budget_);
     const bool played = session_->Play(session, &error);
     host_->document().TakeChangedArts();  // the scene below holds them all
 
@@ -60,8 +60,10 @@ std::string WebApp::Open(const std::string& session) {
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
     scene.Field("width", picture_.width).Field("height", picture_.height);
-    // The picture without its art: the ground, the guides and the title.
-    scene.Field("frame", RenderSvg(Document(), picture_));
+    // The picture without its art: the ground, the guides and the title (the
+    // session's bounds keep it far within the picture budget).
+    std::string unused;
+    scene.Field("frame", RenderSvg(Document(), picture_, &unused, budget_).value_or(""));
     scene.Raw("update", Changes(played, error));
     scene.Written("arts", [&](std::string& text) {
         text += '[';
@@ -169,7 +171,11 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
 
 std::string WebApp::SessionText() const { return session_ ? session_->Text() : ""; }
 
-std::string WebApp::Picture() const { return host_ ? RenderSvg(host_->document(), picture_) : ""; }
+// Empty when the drawing passes the picture budget, as simhost then writes none.
+std::string WebApp::Picture() const {
+    std::string error;
+    return host_ ? RenderSvg(host_->document(), picture_, &error, budget_).value_or("") : "";
+}
 
 std::string WebApp::Cursor(int id) const {
     std::string error;

@@ -18,7 +18,9 @@ namespace simhost {
 
 class WebApp {
 public:
-    explicit WebApp(std::string resources) : resources_(std::move(resources)) {}
+    // Sessions play within `budget` (a test, such as the fuzzing harness, may hand a smaller one).
+    explicit WebApp(std::string resources, const InputBudget& budget = kDefaultBudget)
+        : resources_(std::move(resources)), budget_(budget) {}
 
     // A fresh host with the plug-in over `session` (the page's starting
     // drawing). The scene: the picture's frame, the layers, every art's
@@ -41,6 +43,7 @@ private:
     std::string Changes(bool ok, const std::string& error);
 
     std::string resources_;
+    InputBudget budget_;
     std::unique_ptr<Host> host_;
     simhost::Picture picture_;
     PlayOptions options_;

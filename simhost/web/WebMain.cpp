@@ -1,9 +1,13 @@
-// The functions the page calls (simhost/web/trax.js). Each answer stays valid
-// until the next call.
+// The functions the page calls (simhost/web/trax-page.js). Each answer stays
+// valid until the next call. Text comes in as UTF-8 bytes with their count, so
+// that every byte of an opened file (a NUL too) reaches the session reader.
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "simhost/formats/Budget.h"
 #include "simhost/web/WebApp.h"
 
 namespace simhost {
@@ -24,8 +28,14 @@ const char* Answer(std::string text) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* trax_open(const char* session) { return Answer(app.Open(session)); }
-EMSCRIPTEN_KEEPALIVE const char* trax_play(const char* lines) { return Answer(app.Play(lines)); }
+EMSCRIPTEN_KEEPALIVE const char* trax_open(const char* session, size_t bytes) {
+    return Answer(app.Open(std::string(session, bytes)));
+}
+EMSCRIPTEN_KEEPALIVE const char* trax_play(const char* lines, size_t bytes) {
+    return Answer(app.Play(std::string(lines, bytes)));
+}
+// The largest session file the page hands over; a larger one is refused unread.
+EMSCRIPTEN_KEEPALIVE size_t trax_session_bytes() { return simhost::kDefaultBudget.sessionBytes; }
 EMSCRIPTEN_KEEPALIVE const char* trax_session() { return Answer(app.SessionText()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_picture() { return Answer(app.Picture()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_cursor(int id) { return Answer(app.Cursor(id)); }

@@ -7,30 +7,37 @@
 Unpacks DIR/TraxTool-V-win32.zip and requires: exactly the files a release
 holds; SHA256SUMS right for every other file; every file what make_dist.py
 packs now (the module the very bytes of the shipped one); the module's
-version block's file and product versions V, as the archive's name and
-INSTALL.txt say; the archive packed again from its files and date byte for
-byte the same; and the unpacked module playing SESSION under 32-bit Wine
-(simhost.exe --module) with the native report.
+version block's file and product versions V, as the archive's name says;
+INSTALL.txt in CRLF lines, naming V and no other version but the fixed
+labels the module carries; the archive packed again from its files and date
+byte for byte the same; and the unpacked module playing SESSION under 32-bit
+Wine (simhost.exe --module) with the native report.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when the archive or the module is
-not built, or Wine cannot run the shipped pair (wine_check.py says why).
+not built, or Wine cannot run the shipped pair (wine_check.py says why);
+under CI, a failure with the same reason (tests/skipping.py).
 """
 
 import argparse
 import calendar
 import hashlib
+import re
 import struct
 import sys
 import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(ROOT / "tests" / "wine"), str(ROOT / "packaging")]
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "tests" / "wine"), str(ROOT / "packaging")]
 import make_dist  # noqa: E402
 import wine_check  # noqa: E402
+from skipping import skip  # noqa: E402
 
 FILES = {"TraxTool.aip", "INSTALL.txt", "LICENSE", "SHA256SUMS"}
 FIXED_FILE_INFO = struct.pack("<I", 0xFEEF04BD)  # the version block's fixed part begins so
+# Dotted numbers (1.0.0.1, 10.0) and four numbers with commas (10, 0, 1, 0).
+VERSION_LIKE = re.compile(r"\d+(?:\.\d+)+|\d+(?:, ?\d+){3}")
+QUOTED = re.compile(r'"([^"\r\n]+)"')
 
 
 def block_versions(image):
@@ -60,6 +67,24 @@ def check_sums(files):
     return failures
 
 
+def check_install(install, version, module):
+    """INSTALL.txt in CRLF lines, naming the archive's version and no other: a
+    version-like text it quotes must be one the module itself carries (its
+    fixed labels), in UTF-16 as resources hold texts."""
+    failures = []
+    bare = install.replace(b"\r\n", b"")
+    if b"\n" in bare or b"\r" in bare or not install.endswith(b"\r\n"):
+        failures.append("INSTALL.txt has a line that does not end in CRLF (older Notepad shows such a file as one line)")
+    text = install.decode("utf-8")
+    if f"Trax Tool {version} " not in text or "@VERSION@" in text:
+        failures.append(f"INSTALL.txt does not name version {version}")
+    unquoted = QUOTED.sub(lambda quoted: "" if quoted.group(1).encode("utf-16-le") in module else quoted.group(0), text)
+    for named in sorted(set(VERSION_LIKE.findall(unquoted)) - {version}):
+        failures.append(f"INSTALL.txt names the version {named!r}, which is neither the archive's {version} nor, "
+                        "in quotes, a text the module carries")
+    return failures
+
+
 def check_archive(args, archive, files):
     failures = check_sums(files)
     packed_now = make_dist.contents(args.version, args.module)
@@ -71,9 +96,7 @@ def check_archive(args, archive, files):
     if versions != (args.version, args.version):
         failures.append(f"the module's version block says file and product version {versions}, "
                         f"the project and the archive's name {args.version}")
-    install = files["INSTALL.txt"].decode("utf-8")
-    if f"Trax Tool {args.version} " not in install or "@VERSION@" in install:
-        failures.append(f"INSTALL.txt does not name version {args.version}")
+    failures += check_install(files["INSTALL.txt"], args.version, files["TraxTool.aip"])
     with zipfile.ZipFile(archive) as opened:
         stamps = {info.date_time for info in opened.infolist()}
     if len(stamps) != 1:
@@ -90,11 +113,9 @@ def main():
     args = parser.parse_args()
     archive = Path(args.dist) / make_dist.archive_name(args.version)
     if not archive.exists():
-        print(f"SKIP: {archive} is not built (`make dist` builds it)")
-        return wine_check.SKIP
+        return skip(f"{archive} is not built (`make dist` builds it)")
     if not Path(args.module).exists():
-        print(f"SKIP: {args.module} is not built (`make module` builds it)")
-        return wine_check.SKIP
+        return skip(f"{args.module} is not built (`make module` builds it)")
     with zipfile.ZipFile(archive) as opened:
         names = [info.filename for info in opened.infolist()]
         if set(names) != FILES or len(names) != len(FILES):
@@ -119,8 +140,7 @@ def main():
                                           unpacked / "TraxTool.aip", 32, str(Path(args.prefix).resolve()),
                                           Path(args.session).resolve(), work)
     except wine_check.Skip as reason:
-        print(f"SKIP: {reason}")
-        return wine_check.SKIP
+        return skip(reason)
     if failure:
         wine_check.fail(failure)
     print(f"the unpacked module plays {Path(args.session).name} under 32-bit Wine as the native one does")

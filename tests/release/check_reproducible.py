@@ -10,7 +10,8 @@ copy lies at another path and the build runs at another time, so a path or
 a date that got into the module shows as a difference.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when the module is not built or
-the cross compiler is missing.
+the cross compiler is missing; under CI, a failure with the same reason
+(tests/skipping.py).
 """
 
 import argparse
@@ -21,7 +22,9 @@ import sys
 import time
 from pathlib import Path
 
-SKIP = 77
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from skipping import skip  # noqa: E402
+
 TOOLCHAIN = "cmake/toolchain-i686-w64-mingw32.cmake"
 COMPILER = "i686-w64-mingw32-g++"
 
@@ -74,11 +77,9 @@ def main():
     args = parser.parse_args()
     source, module, work = (Path(p).resolve() for p in (args.source, args.module, args.work))
     if not module.exists():
-        print(f"SKIP: {module} is not built (`make module` builds it)")
-        return SKIP
+        return skip(f"{module} is not built (`make module` builds it)")
     if shutil.which(COMPILER) is None:
-        print(f"SKIP: {COMPILER} is missing (Debian package g++-mingw-w64-i686; `make test` installs it)")
-        return SKIP
+        return skip(f"{COMPILER} is missing (Debian package g++-mingw-w64-i686; `make test` installs it)")
     if work.exists():
         shutil.rmtree(work)
     copy = work / "sources"

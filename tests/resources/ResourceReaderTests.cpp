@@ -3,6 +3,7 @@
 // message, never in a crash or a wrong picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "simhost/formats/Inflate.h"
@@ -533,6 +535,165 @@ TEST(ResourceDecode, MissingResourcesAndExtendedTemplatesAreReported) {
     EXPECT_NE(error.find("extended"), std::string::npos) << error;
     EXPECT_FALSE(simhost::LoadBitmap(source, 16503, &error));
     EXPECT_FALSE(simhost::LoadVersionInfo(source, 2, &error));
+}
+
+// ------------------------------------------------------------------ bounds
+
+// Every bound of the budget over an input that reaches it: read with the
+// bound set to what the input needs, then refused one below with a message
+// that names the bound.
+class BudgetTest : public PeFileTest {};
+
+TEST_F(BudgetTest, EveryBoundReadsAtItsValueAndRefusesOneBelow) {
+    using simhost::InputBudget;
+    std::string error;
+    const auto res = simhost::OpenResFile(TRAX_NATIVE_RES, &error);
+    ASSERT_NE(res, nullptr) << error;
+    const auto moduleBytes = simhost::ReadFileBytes(TRAX_MODULE_WITHOUT_CODE, &error);
+    ASSERT_TRUE(moduleBytes) << error;
+    const auto module = simhost::ParsePeImageInfo(*moduleBytes, &error);
+    ASSERT_TRUE(module) << error;
+    // What the module's headers need: all names with their terminators, the
+    // longest one, and the imported functions.
+    size_t nameBytes = module->exportName.size() + 1, longestName = module->exportName.size(), functions = 0;
+    const auto countName = [&](const std::string& name) {
+        nameBytes += name.size() + 1;
+        longestName = std::max(longestName, name.size());
+    };
+    for (const std::string& name : module->exportedNames) countName(name);
+    for (const simhost::PeImport& import : module->imports) {
+        countName(import.dll);
+        for (const std::string& function : import.functions) countName(function);
+        functions += import.functions.size();
+    }
+    const auto about = simhost::LoadDialogTemplate(*res, 16050, &error);
+    ASSERT_TRUE(about) << error;
+    size_t longestText = about->title.size();  // ASCII: one unit a byte
+    for (const auto& item : about->items) longestText = std::max(longestText, item.text.size());
+
+    const std::filesystem::path tinyPe = Write(TinyPe().bytes);
+    const std::vector<uint8_t> res2 = Joined({ResEntry(0, {}), ResEntry(10, Bytes("hello")), ResEntry(6, Bytes("abc"))});
+    using Read = std::function<bool(const InputBudget&, std::string*)>;
+    const Read readTinyPe = [&](const InputBudget& b, std::string* e) {
+        return simhost::OpenPeFile(tinyPe, e, b) != nullptr;
+    };
+    const Read readRes = [&](const InputBudget& b, std::string* e) { return simhost::ParseResFile(res2, e, b) != nullptr; };
+    const Read readModule = [&](const InputBudget& b, std::string* e) {
+        return simhost::ParsePeImageInfo(*moduleBytes, e, b).has_value();
+    };
+    const Read decodePng = [](const InputBudget& b, std::string* e) { return simhost::DecodePng(kFilteredPng, e, b).has_value(); };
+    const struct {
+        const char* name;
+        std::function<void(InputBudget&, size_t)> set;
+        size_t atBound;  // what the input needs
+        Read read;
+        std::string refusal;  // the message one below, after the bound's value
+    } kCases[] = {
+        {"file bytes", [](InputBudget& b, size_t v) { b.moduleFileBytes = v; }, TinyPe().bytes.size(), readTinyPe,
+         " bytes, more than a plug-in module holds"},
+        // TinyPe: a root of two entries, both to one name directory and one language directory.
+        {"directory entries", [](InputBudget& b, size_t v) { b.resourceDirectoryEntries = v; }, 6, readTinyPe,
+         " entries"},
+        {"PE resources", [](InputBudget& b, size_t v) { b.resourceLeaves = v; }, 2, readTinyPe, " resources"},
+        {"PE resource data", [](InputBudget& b, size_t v) { b.resourceBytes = v; }, 10, readTinyPe,
+         " bytes together"},
+        {"PE name length", [](InputBudget& b, size_t v) { b.resourceNameUnits = v; }, 4, readTinyPe, " characters"},
+        // "TEST" read once and copied into its one resource: 8 bytes each.
+        {"PE names together", [](InputBudget& b, size_t v) { b.resourceNameBytes = v; }, 16, readTinyPe,
+         " bytes together"},
+        {"sections", [](InputBudget& b, size_t v) { b.peSections = v; }, 1, readTinyPe, " sections"},
+        {".res resources", [](InputBudget& b, size_t v) { b.resourceLeaves = v; }, 2, readRes, " resources"},
+        {".res resource data", [](InputBudget& b, size_t v) { b.resourceBytes = v; }, 8, readRes, " bytes together"},
+        {".res name length", [](InputBudget& b, size_t v) { b.resourceNameUnits = v; }, 2, readRes, " characters"},
+        // "AB" three times (the entry that marks the format has one too), read once each.
+        {".res names together", [](InputBudget& b, size_t v) { b.resourceNameBytes = v; }, 12, readRes,
+         " bytes together"},
+        {"exported names", [](InputBudget& b, size_t v) { b.exportNames = static_cast<uint32_t>(v); },
+         module->exportedNames.size(), readModule, " exported names"},
+        {"imported functions", [](InputBudget& b, size_t v) { b.imports = v; }, functions, readModule,
+         " imported functions"},
+        {"one PE name", [](InputBudget& b, size_t v) { b.peNameLength = v; }, longestName, readModule, " bytes"},
+        {"PE names together", [](InputBudget& b, size_t v) { b.peNameBytes = v; }, nameBytes, readModule,
+         " bytes together"},
+        // kFilteredPng: 3 x 5 pixels in three chunks.
+        {"PNG side", [](InputBudget& b, size_t v) { b.imageSide = static_cast<int>(v); }, 5, decodePng,
+         " pixels a side"},
+        {"PNG pixels", [](InputBudget& b, size_t v) { b.imagePixels = v; }, 15, decodePng, " pixels"},
+        {"PNG chunks", [](InputBudget& b, size_t v) { b.pngChunks = v; }, 3, decodePng, " chunks"},
+        {"PNG header side", [](InputBudget& b, size_t v) { b.imageSide = static_cast<int>(v); }, 5,
+         [](const InputBudget& b, std::string* e) { return simhost::ReadPngHeader(kFilteredPng, e, b).has_value(); },
+         " pixels a side"},
+        // The About picture: 90 x 39.
+        {"bitmap side", [](InputBudget& b, size_t v) { b.imageSide = static_cast<int>(v); }, 90,
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadBitmap(*res, 16502, e, b).has_value(); },
+         " pixels a side"},
+        {"bitmap pixels", [](InputBudget& b, size_t v) { b.imagePixels = v; }, 90 * 39,
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadBitmap(*res, 16502, e, b).has_value(); },
+         " pixels"},
+        {"cursor side", [](InputBudget& b, size_t v) { b.cursorSide = static_cast<int>(v); }, 32,
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadCursorGroup(*res, 16000, e, b).has_value(); },
+         " pixels a side"},
+        {"dialog items", [](InputBudget& b, size_t v) { b.dialogItems = v; }, about->items.size(),
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadDialogTemplate(*res, 16050, e, b).has_value(); },
+         " items"},
+        {"dialog text", [](InputBudget& b, size_t v) { b.resourceTextUnits = v; }, longestText,
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadDialogTemplate(*res, 16050, e, b).has_value(); },
+         " characters"},
+        // The root, StringFileInfo, its table and its 12 strings, VarFileInfo and Translation.
+        {"version nodes", [](InputBudget& b, size_t v) { b.versionNodes = v; }, 17,
+         [&](const InputBudget& b, std::string* e) { return simhost::LoadVersionInfo(*res, 1, e, b).has_value(); },
+         " nodes"},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const auto& c = kCases[i];
+        const std::string label = "case " + std::to_string(i) + " (" + c.name + ")";
+        InputBudget budget;
+        c.set(budget, c.atBound);
+        error.clear();
+        EXPECT_TRUE(c.read(budget, &error)) << label << " refused at its bound " << c.atBound << ": " << error;
+        c.set(budget, c.atBound - 1);
+        error.clear();
+        EXPECT_FALSE(c.read(budget, &error)) << label << " read one below its bound";
+        const std::string named = std::to_string(c.atBound - 1) + c.refusal;
+        EXPECT_NE(error.find(named), std::string::npos) << label << ": \"" << error << "\" does not say \"" << named << "\"";
+    }
+}
+
+// A module path may name anything: what is no regular file is refused before
+// it is opened (a pipe without a writer would block the open forever).
+TEST_F(BudgetTest, OnlyRegularFilesAreRead) {
+    const std::filesystem::path fifo = Path().replace_extension(".fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } kCases[] = {
+        {Path().replace_extension(".missing"), "no such file"},
+        {std::filesystem::path(::testing::TempDir()), "not a file"},
+        {fifo, "not a file"},
+        {"/dev/zero", "not a file"},
+    };
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::string error;
+        EXPECT_FALSE(simhost::ReadFileBytes(kCases[i].path, &error)) << "case " << i;
+        EXPECT_EQ(error, kCases[i].path.string() + ": " + kCases[i].reason) << "case " << i;
+    }
+    std::filesystem::remove(fifo);
+}
+
+// A name or text that goes on past its bound is told from one cut by the
+// end of the data.
+TEST(Budget, TextsPastTheirBoundAreToldFromCutOnes) {
+    simhost::InputBudget budget;
+    budget.resourceNameUnits = 2;
+    std::string error;
+    std::vector<uint8_t> longName = ResEntry(10, Bytes("hello"));
+    longName[16] = 'C';  // the 0 after "AB" becomes a third unit, the padding after it the 0
+    EXPECT_EQ(simhost::ParseResFile(longName, &error, budget), nullptr);
+    EXPECT_NE(error.find("longer than 2 characters"), std::string::npos) << error;
+    const std::vector<uint8_t> cut(longName.begin(), longName.begin() + 16);  // "AB" and the end
+    EXPECT_EQ(simhost::ParseResFile(cut, &error, budget), nullptr);
+    EXPECT_NE(error.find("damaged resource header"), std::string::npos) << error;
 }
 
 }  // namespace

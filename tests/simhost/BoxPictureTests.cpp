@@ -104,8 +104,8 @@ TEST(SvgPicture, TextsFromSessionsCannotBreakTheDocumentPicture) {
     document.AddText(text, PathStyle{}, 0);
     simhost::Picture picture;
     picture.title = "T\x7f\x1b";
-    const std::string svg = simhost::RenderSvg(document, picture);
     std::string error;
+    const std::string svg = simhost::RenderSvg(document, picture, &error).value_or("");
     const auto root = ParseXml(svg, &error);
     ASSERT_TRUE(root) << error << "\n" << svg;
     EXPECT_EQ(FindElements(*root, "title").at(0)->text, std::string("T\x7f") + kReplacement);

@@ -308,7 +308,9 @@ about
     simhost::Picture picture;
     simhost::PlayResult result;
     std::ostringstream out;
-    ASSERT_TRUE(session->Play(*host, &picture, out, simhost::PlayOptions{false, false, true}, &result, &error)) << error;
+    simhost::PlayOptions options;
+    options.machine = true;
+    ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
     const std::string locked = ModuleErrorMessage(*host->Resources(), "kcl!").text;
     const std::string expected = "result boxes.session:4 AI Mouse Drag '!lck'\n"
                                  "box \"Error Dialog\" 16051 \"Plug-in Error\" result 1\n"

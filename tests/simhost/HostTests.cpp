@@ -61,7 +61,8 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
 }
 
 // The fault sweep's hook: the kth host call from now on fails as an armed
-// fault of its entry would, whatever the call is, and the calls around it do not.
+// fault of its entry would, whatever the call is, and the calls around it do
+// not; a session's faults neither disarm it nor take its place.
 TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
     constexpr ErrorCode kCode = 4242;
     struct Tables {
@@ -128,9 +129,15 @@ TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
             EXPECT_EQ(calls[i].call(tables), fails ? "fault" : "ok") << "case " << k << ", call " << i + 1 << " (" << calls[i].what << ")";
         }
         EXPECT_EQ(host.CallsMade() - before, static_cast<int>(std::size(calls))) << "case " << k << ": every call counts";
+        EXPECT_EQ(host.FailedNthCall(), before + static_cast<int>(k)) << "case " << k << ": the call it failed";
+        // A session's faults: clearing them leaves the sweep's armed, and one
+        // armed for the same call gives way to it.
         host.FailNthCall(1, kCode);
         host.ClearFaults();
-        EXPECT_EQ(calls[1].call(tables), "ok") << "case " << k << ": cleared with the other faults";
+        EXPECT_EQ(calls[1].call(tables), "fault") << "case " << k << ": not cleared with a session's faults";
+        host.FailNthCall(1, kCode);
+        host.FailRelease(kBlocksSuiteName, kCode + 1);
+        EXPECT_EQ(calls[1].call(tables), "fault") << "case " << k << ": before a session's fault";
     }
 }
 

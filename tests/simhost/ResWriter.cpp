@@ -66,11 +66,16 @@ ResourceEntry* FindEntry(std::vector<ResourceEntry>& entries, const ResourceName
     return nullptr;
 }
 
-bool WriteResFile(const std::filesystem::path& path, const std::vector<ResourceEntry>& entries) {
+std::vector<uint8_t> ResFileBytes(const std::vector<ResourceEntry>& entries) {
     std::vector<uint8_t> out;
     // The empty first entry that marks a 32-bit .res file.
     PutEntry(out, ResourceEntry{ResourceName::Number(0), ResourceName::Number(0), 0, {}});
     for (const ResourceEntry& entry : entries) PutEntry(out, entry);
+    return out;
+}
+
+bool WriteResFile(const std::filesystem::path& path, const std::vector<ResourceEntry>& entries) {
+    const std::vector<uint8_t> out = ResFileBytes(entries);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file);

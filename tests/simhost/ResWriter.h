@@ -2,6 +2,7 @@
 // (an icon or cursor missing, a damaged property list).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -17,6 +18,8 @@ bool RemoveEntry(std::vector<simhost::ResourceEntry>& entries, const simhost::Re
 // The entry (type, name), or null.
 simhost::ResourceEntry* FindEntry(std::vector<simhost::ResourceEntry>& entries, const simhost::ResourceName& type,
                                   const simhost::ResourceName& name);
+// A 32-bit .res file of `entries`.
+std::vector<uint8_t> ResFileBytes(const std::vector<simhost::ResourceEntry>& entries);
 // Writes a 32-bit .res file. False when the file cannot be written.
 bool WriteResFile(const std::filesystem::path& path, const std::vector<simhost::ResourceEntry>& entries);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -10,9 +11,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostFixture.h"
+#include "simhost/session/LiveSession.h"
+#include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
 #include "simhost/session/SessionLine.h"
 
@@ -27,7 +31,9 @@ protected:
         const auto session = simhost::Session::Parse(text, name, &error);
         ASSERT_TRUE(session) << error;
         LoadModule();
-        ASSERT_TRUE(session->Play(*host, &picture, out, simhost::PlayOptions{false, false, true}, &result, &error)) << error;
+        simhost::PlayOptions options;
+        options.machine = true;
+        ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
     }
 
     simhost::Picture picture;
@@ -127,7 +133,9 @@ TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {
         }
         EXPECT_TRUE(attached) << "line " << line->id << " starts in open space";
     }
-    const std::string svg = simhost::RenderSvg(host->document(), picture);
+    std::string error;
+    const std::string svg = simhost::RenderSvg(host->document(), picture, &error).value_or("");
+    ASSERT_FALSE(svg.empty()) << error;
     size_t drawn = 0;
     for (size_t at = svg.find("trax-line"); at != std::string::npos; at = svg.find("trax-line", at + 1)) ++drawn;
     EXPECT_EQ(drawn, lines.size());
@@ -232,10 +240,31 @@ TEST(SessionParse, BadLineGivesTheCommandsUsage) {
         {"string 16050 x \"T\"", "usage: string LIST INDEX \"TEXT\""},
         {"unload now", "usage: unload"},
         {"reload now", "usage: reload"},
-        {"fail \"AI Path Suite\" 201 12", "usage: fail \"SUITE\" ENTRY CODE [NTH|every]"},
+        {"fail \"AI Path Suite\" 3", "usage: fail \"SUITE\" ENTRY CODE [NTH|every]"},
         {"fail \"AI Path Suite\" 3 0", "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (CODE must not be 0)"},
+        // A fault that could never fire is refused: no such suite, an entry the host does not answer, a call
+        // the system answers on Windows.
+        {"fail \"No Such Suite\" 3 12", "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (the host has no suite \"No Such Suite\")"},
+        {"fail \"AI Path Suite\" 201 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"AI Path Suite\" has no entry 201 that the host answers; it "
+         "answers 1, 3, 7, 8)"},
+        {"fail \"AI Path Suite\" 0 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"AI Path Suite\" has no entry 0 that the host answers; it "
+         "answers 1, 3, 7, 8)"},
+        {"fail \"basic\" 3 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (\"basic\" has no entry 3 that the host answers; it answers 0, 1, 2)"},
+        {"fail LoadCursorA -1 12",
+         "usage: fail \"SUITE\" ENTRY CODE [NTH|every] (LoadCursorA is the system's own call on Windows, where no fault "
+         "can reach it)"},
         {"fail-acquire \"AI Path Suite\" 12 0", "usage: fail-acquire \"SUITE\" CODE [NTH|every] (NTH must be 1 or more, or every)"},
+        {"fail-acquire basic 12",
+         "usage: fail-acquire \"SUITE\" CODE [NTH|every] (the basic suite is not acquired or released: fail \"basic\" "
+         "ENTRY fails its calls)"},
         {"fail-release \"AI Path Suite\"", "usage: fail-release \"SUITE\" CODE [NTH|every]"},
+        {"fail-release GetKeyboardState 12",
+         "usage: fail-release \"SUITE\" CODE [NTH|every] (GetKeyboardState is the system's own call on Windows, where no "
+         "fault can reach it)"},
+        {"fail-release \"AI Path\" 12", "usage: fail-release \"SUITE\" CODE [NTH|every] (the host has no suite \"AI Path\")"},
         {"clear-faults all", "usage: clear-faults"},
     };
     std::set<std::string, std::less<>> tested;
@@ -251,6 +280,258 @@ TEST(SessionParse, BadLineGivesTheCommandsUsage) {
     for (const simhost::SessionCommand& command : simhost::SessionCommands()) {
         EXPECT_TRUE(tested.contains(command.verb)) << "no bad line of \"" << command.verb << "\" is tested";
     }
+}
+
+// A fault on any call the host answers is armed: the basic suite's, a suite's
+// entry, an acquisition and a release.
+TEST(SessionParse, FaultOnACallTheHostAnswersIsAccepted) {
+    const char* lines[] = {"fail basic 2 12", "fail \"AI Path Suite\" 8 'parm' every", "fail-acquire \"ADM Item Suite\" -108 2",
+                           "fail-release \"AI Tool Suite\" 12"};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        std::string error;
+        EXPECT_TRUE(simhost::Session::Parse(lines[i], "good.session", &error)) << "case " << i << ": " << error;
+    }
+}
+
+// Every line of the --machine report has the form of exactly one row of the
+// report's table, over every bundled session and the odd cases (a failed
+// "Startup", an alert, nothing to undo), and every row shows up.
+TEST(SimhostProgram, MachineReportLinesAreRowsOfItsTable) {
+    const std::string missing = MissingProgram();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    TempDir dir;
+    std::vector<std::pair<std::filesystem::path, std::string>> runs;  // session, further options
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(DEMO_SESSION_PATH).parent_path())) {
+        if (entry.path().extension() == ".session") runs.emplace_back(entry.path(), "");
+    }
+    std::sort(runs.begin(), runs.end());
+    ASSERT_GE(runs.size(), 3u) << "the bundled sessions";
+    const auto failedStartup = dir.path() / "failed-startup.session";
+    std::ofstream(failedStartup) << "layer Art\nfail \"AI Tool Suite\" 0 12\nmove 10 10\nundo\nredo\n";
+    const auto alert = dir.path() / "alert.session";
+    std::ofstream(alert) << "fail-acquire \"ADM Dialog Suite\" 12\nmove 10 10\n";
+    runs.emplace_back(failedStartup, "");
+    runs.emplace_back(alert, "--trace");
+
+    std::set<simhost::ReportLine> seen;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& [session, options] = runs[i];
+        std::string err;
+        ASSERT_EQ(RunProgram("--machine " + options + " --svg \"" + (dir.path() / "out.svg").string() + "\" \"" +
+                                 session.string() + "\"",
+                             dir.path(), &err),
+                  0)
+            << "run " << i << " (" << session.filename() << "): " << err;
+        std::istringstream report(ReadText(dir.path() / "stdout.txt"));
+        for (std::string line; std::getline(report, line);) {
+            std::vector<simhost::ReportLine> rows;
+            for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+                if (simhost::HasForm(line, row)) rows.push_back(row.kind);
+            }
+            EXPECT_EQ(rows.size(), 1u) << "run " << i << " (" << session.filename() << "): \"" << line << "\" has the form of "
+                                      << rows.size() << " rows";
+            seen.insert(rows.begin(), rows.end());
+        }
+    }
+    for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+        EXPECT_TRUE(seen.contains(row.kind)) << "no report showed a line of \"" << row.form << "\"";
+    }
+}
+
+// The report's documentation shows the table as the program has it.
+TEST(SimhostProgram, MachineReportDocumentShowsTheTable) {
+    const std::string doc = ReadText(MACHINE_REPORT_DOC);
+    ASSERT_FALSE(doc.empty()) << MACHINE_REPORT_DOC;
+    for (const simhost::ReportLineRow& row : simhost::ReportLineRows()) {
+        const std::string expected = "| `" + std::string(row.form) + "` | " + std::string(row.meaning) + " |";
+        EXPECT_NE(doc.find(expected), std::string::npos) << MACHINE_REPORT_DOC << " lacks the row\n" << expected;
+    }
+    for (const simhost::ReportField& field : simhost::ReportFields()) {
+        const std::string expected = "| `" + std::string(field.name) + "` | " + std::string(field.meaning) + " |";
+        EXPECT_NE(doc.find(expected), std::string::npos) << MACHINE_REPORT_DOC << " lacks the field\n" << expected;
+    }
+}
+
+// A budget small enough that a short line passes each of its bounds.
+simhost::InputBudget SmallBudget() {
+    simhost::InputBudget budget;
+    budget.sessionBytes = 64;
+    budget.sessionLineBytes = 40;
+    budget.textBytes = 10;
+    budget.sessionLayers = 2;
+    budget.pathPoints = 3;
+    budget.sessionArts = 2;
+    budget.sessionPoints = 5;
+    budget.dragSteps = 10;
+    budget.sessionMessages = 5;
+    budget.sessionBoxes = 1;
+    budget.documentSide = 1000;
+    budget.gridLines = 100;
+    return budget;
+}
+
+// What the parser refuses, naming the line: control characters, and what
+// passes the budget. Tab and carriage return part words.
+TEST(SessionParse, RefusesControlCharactersAndWhatPassesTheBudget) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string error;  // empty: the text parses
+    } cases[] = {
+        {"layer A\nmove 1 2\0 alt"s, "bad.session:2: control character \\x00 at byte 9 (only spaces, tabs and carriage returns may part words)"},
+        {"title \"a\x01\"", "bad.session:1: control character \\x01 at byte 9 (only spaces, tabs and carriage returns may part words)"},
+        {"move 1 2\x7f", "bad.session:1: control character \\x7f at byte 9 (only spaces, tabs and carriage returns may part words)"},
+        {"move\t1 2\r\ndown 1\t2 shift\r\n", ""},
+        {"title \"" + std::string(11, 'x') + "\"", "bad.session:1: a word or text of 11 bytes; one has at most 10"},
+        {"title \"" + std::string(10, 'x') + "\"", ""},
+        {"#" + std::string(40, 'x'), "bad.session:1: the line has 41 bytes; a line has at most 40"},
+        {"layer A\nlayer B\nlayer C", "bad.session:3: usage: layer NAME [hidden] [locked] (a session defines at most 2 layers)"},
+        {"layer A\nlayer B\nlayer B", "bad.session:3: usage: layer NAME [hidden] [locked] (layer \"B\" is already defined)"},
+        {"path 1,1 2,2 3,3 4,4", "bad.session:1: usage: path [closed] [locked] [hidden] P P ... (a path has at most 3 points)"},
+        {"drag-to 1 2 11", "bad.session:1: usage: drag-to X Y STEPS [shift] [alt] (STEPS must be a whole number from 1 to 10)"},
+        {"document 1001 5", "bad.session:1: usage: document W H (W and H must be at most 1000)"},
+        {"move 1e-50 2", "bad.session:1: usage: move X Y [shift] [alt] (\"1e-50\" is nearer 0 than a float's smallest, 1.4e-45)"},
+        {"pref a/b 4e38", "bad.session:1: usage: pref KEY VALUE | pref KEY none (\"4e38\" is beyond a float's largest, 3.4028235e38)"},
+        {"move +-5 2", "bad.session:1: usage: move X Y [shift] [alt]"},
+        {"# 30 bytes of comment, and its\n# 30 more bytes, 60 in all, yes\n##", "bad.session:3: the session passes 64 bytes in this line; a session has at most that"},
+        {"# 30 bytes of comment, and its\n# 30 more bytes, 60 in all, yes\n#", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string error;
+        const auto session = simhost::Session::Parse(cases[i].text, "bad.session", &error, SmallBudget());
+        EXPECT_EQ(session.has_value(), cases[i].error.empty()) << "case " << i << ": " << error;
+        EXPECT_EQ(error, cases[i].error) << "case " << i;
+    }
+}
+
+// What is refused as the session plays, naming the line, before the line
+// changes anything: the grid and the artboard together, the art made, the
+// messages sent and the boxes opened.
+TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    // What the lines before the refused one left of the picture.
+    struct Left {
+        float width = 600, height = 400, gridSpacing = 0, gridX = 0;
+    };
+    const struct {
+        const char* text;
+        const char* error;  // the start of it
+        Left picture;
+    } cases[] = {
+        {"document 100 100\ngrid isometric 1e-30", "bad.session:2: the isometric grid would draw 5.464e+32 guide lines over the 100 x 100 artboard; a picture has at most 100", {100, 100, 0, 0}},
+        {"document 100 100\ngrid isometric 10 5 5\ndocument 1000 1000", "bad.session:3: the isometric grid would draw 5", {100, 100, 10, 5}},
+        {"document 100 100\ngrid isometric 10\ngrid none\ndocument 1000 1000\ngrid isometric 10", "bad.session:5: the isometric grid would draw", {1000, 1000, 0, 0}},
+        {"path 1,1 2,2\ntext 1 1 1 a\npath 3,3", "bad.session:3: the session has made 2 paths and texts, the most it may", {}},
+        {"path 1,1 2,2 3,3\npath 3,3 4,4 5,5", "bad.session:2: the session's paths would have more than 5 points", {}},
+        {"move 1 1\ndrag-to 5 5 4\nmove 2 2", "bad.session:3: the session would send more than 5 messages to the module", {}},
+        {"about\nabout", "bad.session:2: the session has opened 1 boxes, the most it may", {}},
+    };
+    simhost::InputBudget budget = SmallBudget();
+    budget.sessionBytes = 1024;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string error;
+        const auto session = simhost::Session::Parse(cases[i].text, "bad.session", &error, budget);
+        ASSERT_TRUE(session) << "case " << i << ": " << error;
+        simhost::Host host;
+        ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+        simhost::Picture picture;
+        simhost::PlayResult result;
+        std::ostringstream out;
+        EXPECT_FALSE(session->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error)) << "case " << i;
+        EXPECT_EQ(error.substr(0, std::string(cases[i].error).size()), cases[i].error) << "case " << i << ": " << error;
+        const Left& left = cases[i].picture;
+        EXPECT_EQ(picture.width, left.width) << "case " << i;
+        EXPECT_EQ(picture.height, left.height) << "case " << i;
+        EXPECT_EQ(picture.gridSpacing, left.gridSpacing) << "case " << i;
+        EXPECT_EQ(picture.gridOrigin.x, left.gridX) << "case " << i;
+    }
+}
+
+// The module and a live session on it, as the page has them. One host holds
+// the module at a time: a test lets one go before it makes the next.
+struct LivePage {
+    explicit LivePage(const simhost::InputBudget& budget = simhost::kDefaultBudget)
+        : live(host, &picture, out, options, "page.session", budget) {
+        std::string error;
+        EXPECT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+    }
+    std::vector<std::string> LayerNames() {
+        std::vector<std::string> names;
+        for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
+        return names;
+    }
+
+    simhost::Host host;
+    simhost::Picture picture;
+    std::ostringstream out;
+    const simhost::PlayOptions options{};
+    simhost::LiveSession live;
+};
+
+// The page's live session keeps the same rules, and keeps only the lines
+// played, so that what it kept replays natively to the same drawing.
+TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    using namespace std::string_literals;
+    const struct {
+        std::string lines;
+        const char* error;  // empty: played
+    } steps[] = {
+        {"layer A\ndown 10 10\n", ""},
+        {"drag 1e-50 10\n", "page.session:3: usage: drag X Y [shift] [alt] (\"1e-50\" is nearer 0"},
+        {"drag 60 12\0\n"s, "page.session:3: control character \\x00 at byte 11"},
+        {"drag 60 12\nup 60 12\n", ""},
+        {"grid isometric 0.01\n", "page.session:5: the isometric grid would draw"},
+        {"# the session's 64 bytes are almost all kept by now\n", "page.session:5: the session passes 64 bytes"},
+    };
+    std::string error, kept;
+    std::vector<std::string> drawn;
+    {
+        LivePage page(SmallBudget());
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            error.clear();
+            EXPECT_EQ(page.live.Play(steps[i].lines, &error), *steps[i].error == '\0') << "step " << i << ": " << error;
+            EXPECT_EQ(error.substr(0, std::string(steps[i].error).size()), steps[i].error) << "step " << i << ": " << error;
+        }
+        EXPECT_EQ(page.picture.gridSpacing, 0.0f);
+        kept = page.live.Text();
+        drawn = simhost::DrawnLines(page.host.document());
+    }
+    EXPECT_EQ(kept, "layer A\ndown 10 10\ndrag 60 12\nup 60 12\n");
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto replay = simhost::Session::Parse(kept, "page.session", &error, SmallBudget());
+    ASSERT_TRUE(replay) << error;
+    simhost::Host host;
+    ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+    simhost::Picture picture;
+    simhost::PlayResult result;
+    std::ostringstream out;
+    ASSERT_TRUE(replay->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error)) << error;
+    EXPECT_EQ(simhost::DrawnLines(host.document()), drawn);
+}
+
+// A "tool" line naming no tool is refused after the module was started to
+// look for it: the kept text starts it at the same place.
+TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    std::string error, kept;
+    std::vector<std::string> layers;
+    {
+        LivePage page;
+        EXPECT_FALSE(page.live.Play("tool NoSuchTool\n", &error));
+        EXPECT_EQ(error, "page.session:1: the toolbox has no tool \"NoSuchTool\"");
+        ASSERT_TRUE(page.live.Play("layer Art\n", &error)) << error;
+        kept = page.live.Text();
+        layers = page.LayerNames();
+    }
+    EXPECT_EQ(kept, "tool default\nlayer Art\n");
+    EXPECT_EQ(layers, (std::vector<std::string>{"Layer 1", "Art"}));
+    LivePage replay;
+    ASSERT_TRUE(replay.live.Play(kept, &error)) << error;
+    EXPECT_EQ(replay.LayerNames(), layers);
 }
 
 TEST(SimhostProgram, BadSessionLineExitsWithTwoNamingFileAndLineAndWritesNothing) {

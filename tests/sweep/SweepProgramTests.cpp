@@ -29,6 +29,9 @@ const SweptSession kSweptSessions[] = {
      {"PluginMain (\"SP Interface\", \"Startup\")", "ADM Dialog Suite 1 (plugin, \"About Dialog\"",
       "PluginMain (\"SP Interface\", \"Shutdown\")"}},
     {"hover.session", {"{flag 1 type 0 segment 0 art#1", "{flag 1 type 3 segment 0 art#1"}},
+    // A session's `clear-faults` leaves the sweep's fault armed: the calls
+    // after it fail too, and their runs keep the rule.
+    {"clear-faults.session", {"{flag 1 type 0 segment 0 art#1", "{flag 1 type 3 segment 0 art#1"}},
     {"press.session",
      {"PluginMain (\"AI Tool\", \"AI Mouse Down\")", "GetKeyboardState () -> 1 shift", "GetKeyboardState () -> 1 alt",
       "PluginMain (\"AI Tool\", \"AI Mouse Up\")"}},

@@ -1,6 +1,7 @@
 // The failure rule a sweep checks each run against, over runs made by hand:
-// a run that keeps it gives no breach, and each way of breaking it gives the
-// one breach that names it.
+// a run that keeps it gives no breach, each way of breaking it gives the one
+// breach that names it, and a run whose armed call the host did not fail is
+// the sweep's error, judged no further.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,7 +43,7 @@ const SweptCall kOwnBlocksHold = Call("basic", 0, "\"SP Blocks Suite\", 2, own")
 SweepRun Faultless() {
     const std::vector<MessagePlan> plans = {
         {kSelectorStartup,
-         {Call(kBlocksSuiteName, 0), Call(kIconSuiteName, 0, "plugin, 16050, 1"),
+         {Call(kBlocksSuiteName, 0), Call(kToolSuiteName, 0), Call(kIconSuiteName, 0, "plugin, 16050, 1"),
           Call(kIconSuiteName, 0, "plugin, 16055, 1")}},
         {kSelectorMouseDown, {Call(kHitTestSuiteName, 0), Call(kHitTestSuiteName, 2)}},
         {kSelectorMouseDrag, {Call(kUndoSuiteName, 1), Call(kArtSuiteName, 0)}},
@@ -104,7 +105,7 @@ struct RuleCase {
     ErrorCode code;
     Told told;
     Also also;           // may be null
-    const char* breach;  // a piece of the one breach expected; null: none
+    const char* breach;  // a piece of the one breach (or "sweep error: ...") expected; null: none
 };
 
 constexpr int kStartup = 0, kDown = 1, kDrag = 2, kShutdown = 3;
@@ -197,11 +198,29 @@ const RuleCase kCases[] = {
      "the run 1, not 0"},
     {"another failing message shows two boxes", kDrag, kArtCall, kPlain, kPlainShown,
      [](SweepRun& r) {
-         r.messages[kShutdown] = SweptMessage{kSelectorShutdown, kPlain, 2};
+         r.messages[kDown] = SweptMessage{kSelectorMouseDown, kPlain, 2};
      },
-     "message 4, \"Shutdown\", showed 2 error boxes for 9"},
+     "message 2, \"AI Mouse Down\", showed 2 error boxes for 9"},
     {"a box in a message that returned 0", kDrag, kArtCall, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages[kDown].errorBoxes = 1; }, "message 2, \"AI Mouse Down\", showed 1 error boxes for 0"},
+    // The messages after the failing one.
+    {"a later message returns another code", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+     [](SweepRun& r) { r.messages[kDrag].result = kErrorSuiteFailed; },
+     "message 3, \"AI Mouse Drag\", returned 'S!Fd' after the failure, 0 without a fault"},
+    {"a later message missing", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+     [](SweepRun& r) { r.messages.pop_back(); }, "the run had 3 messages, 4 without a fault"},
+    {"a message more", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+     [](SweepRun& r) { r.messages.push_back(SweptMessage{kSelectorShutdown}); },
+     "the run had 5 messages, 4 without a fault"},
+    {"another message in a later one's place", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+     [](SweepRun& r) { r.messages[kDrag].selector = kSelectorMouseUp; },
+     "message 3, \"AI Mouse Up\", came where \"AI Mouse Drag\" came without a fault"},
+    {"a failed \"Startup\" leaves the host no tool to send the pointer's messages to", kStartup,
+     Call(kToolSuiteName, 0), kPlain, kPlainShown, [](SweepRun& r) { r.messages[kDown].sent = r.messages[kDrag].sent = false; },
+     nullptr},
+    {"a tool message not sent after a \"Startup\" that did not fail", kStartup, Call(kIconSuiteName, 0, "plugin, 16055"),
+     kPlain, {}, [](SweepRun& r) { r.messages[kDrag].sent = false; },
+     "message 3, \"AI Mouse Drag\", was not sent after a \"Startup\" that did not fail"},
     // What stays done and what stays held.
     {"the undo's refusal is not tested: its line stays", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(2), nullptr},
     {"a third line", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(3), "3 lines left"},
@@ -240,9 +259,20 @@ const RuleCase kCases[] = {
      kArtCall,
      kPlain,
      {},
-     [](SweepRun& r) { r.failed.reset(); },
+     [](SweepRun& r) { r.armed.reset(); },
      "was not made"},
-    {"the replay made another call", kDrag, kArtCall, kPlain, kPlainShown, [](SweepRun& r) { r.failed->entry = 4; },
+    {"the armed call made and never failed: the sweep's error, whatever the run shows",
+     kDrag,
+     kArtCall,
+     kPlain,
+     {},
+     [](SweepRun& r) {
+         r.failed = false;
+         r.lines = 5;
+         r.messages[kShutdown].result = kPlain;
+     },
+     "sweep error: the host did not fail call 133 (\"AI Art Suite\" 0), armed to fail with 9: the run is not judged"},
+    {"the replay made another call", kDrag, kArtCall, kPlain, kPlainShown, [](SweepRun& r) { r.armed->entry = 4; },
      "does not replay the same calls"},
     {"the run could not be played", kDrag, kArtCall, kPlain, kPlainShown,
      [](SweepRun& r) { r.error = "cannot load the module"; }, "could not be played: cannot load the module"},
@@ -257,13 +287,16 @@ TEST(SweepRule, EachRunIsJudgedByTheRuleItBreaks) {
         run.calls.clear();
         run.number = Number(faultless, c.message, c.call);
         run.code = c.code;
-        run.failed = faultless.calls[static_cast<size_t>(run.number - 1)];
-        SweptMessage& message = run.messages[static_cast<size_t>(run.failed->message)];
+        run.armed = faultless.calls[static_cast<size_t>(run.number - 1)];
+        run.failed = true;
+        SweptMessage& message = run.messages[static_cast<size_t>(run.armed->message)];
         message.result = c.told.result;
         message.errorBoxes = run.boxes = c.told.errorBoxes;
         message.alerts = run.alerts = c.told.alerts;
         if (c.also) c.also(run);
-        const std::vector<std::string> breaches = simhost::FailureRuleBreaches(faultless, run);
+        const simhost::RunVerdict verdict = simhost::JudgeRun(faultless, run);
+        std::vector<std::string> breaches = verdict.breaches;
+        if (!verdict.sweepError.empty()) breaches.push_back("sweep error: " + verdict.sweepError);
         std::string all;
         for (const std::string& breach : breaches) all += "\n  " + breach;
         if (c.breach == nullptr) {
@@ -292,6 +325,8 @@ TEST(SweepRule, TheRunWithoutAFaultMustPlayCleanly) {
         {"a block left", [](SweepRun& r) { r.blocks = 1; }, "leaves blocks"},
         {"a hold left", [](SweepRun& r) { r.holds = 1; }, "leaves blocks"},
         {"no host calls", [](SweepRun& r) { r.calls.clear(); }, "makes no host calls"},
+        {"a tool message not sent", [](SweepRun& r) { r.messages[1].sent = false; },
+         "message 2, \"AI Mouse Down\", is not sent without a fault: the module added no tool"},
         {"a command fails", [](SweepRun& r) { r.error = "s.session:3: no tool"; }, "s.session:3: no tool"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

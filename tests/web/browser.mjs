@@ -13,6 +13,17 @@ const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 export const SKIP = 77;
 
+// Exits with SKIP, saying why; under CI (CI set and not empty) nothing may pass
+// as a skip, so the same reason fails the run (as tests/skipping.py has it).
+export function skip(reason) {
+  if (process.env.CI) {
+    console.log(`FAIL: skipped under CI: ${reason}`);
+    process.exit(1);
+  }
+  console.log(`SKIP: ${reason}`);
+  process.exit(SKIP);
+}
+
 async function playwright() {
   try {
     return await import('playwright-core');
@@ -22,12 +33,11 @@ async function playwright() {
   }
 }
 
-// A fresh profile each time, with `extra` flags. Exits with SKIP, saying why, when chromium cannot start.
+// A fresh profile each time, with `extra` flags. skip()s when chromium cannot start.
 export async function openBrowser(extra = []) {
   const { chromium } = await playwright();
   if (!existsSync(CHROMIUM)) {
-    console.log(`SKIP: ${CHROMIUM} is not installed (Debian package chromium)`);
-    process.exit(SKIP);
+    skip(`${CHROMIUM} is not installed (Debian package chromium)`);
   }
   const profile = mkdtempSync(join(tmpdir(), 'trax-chromium-'));
   let context;
@@ -37,8 +47,7 @@ export async function openBrowser(extra = []) {
     });
   } catch (error) {
     rmSync(profile, { recursive: true, force: true });
-    console.log(`SKIP: chromium cannot start: ${error.message.split('\n')[0]}`);
-    process.exit(SKIP);
+    skip(`chromium cannot start: ${error.message.split('\n')[0]}`);
   }
   return {
     context,

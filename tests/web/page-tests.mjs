@@ -1,12 +1,13 @@
 // The page in a real browser: the system's chromium, driven by playwright-core,
 // over the page served from build/web by a local python http.server.
 //   node page-tests.mjs --page build/web --simhost build/native/simhost --screens build/screens
-// Exit 77 (a skip for ctest) when chromium cannot start; 1 when a test fails.
+// Exit 77 (a skip for ctest) when chromium cannot start, 1 under CI; 1 when a test fails.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
+import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { openBrowser, servePage } from './browser.mjs';
@@ -24,8 +25,9 @@ if (!existsSync(join(pageDir, 'index.html')) || !existsSync(join(pageDir, 'trax.
   process.exit(1);
 }
 
+// The browser first: a skip then leaves no server behind.
+const browser = await openBrowser();  // skips, with the reason, when chromium cannot start
 const server = await servePage(pageDir);
-const browser = await openBrowser();  // exits 77 with the reason when chromium cannot start
 const work = mkdtempSync(join(tmpdir(), 'trax-page-tests-'));
 after(async () => {
   await browser.close();
@@ -33,22 +35,24 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// A page with the demo open. Every request stays on the server, nothing breaks
-// the content security policy, and nothing is logged as an error.
-async function openPage(t, viewport = { width: 1200, height: 900 }) {
+// A page with the demo open (or the drawing of a link, `url`). Every request
+// stays on the server, nothing breaks the content security policy, and
+// nothing is logged as an error.
+async function openPage(t, viewport = { width: 1200, height: 900 }, url = server.url) {
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+  const { origin } = new URL(url);
   page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:')) problems.push(`request outside: ${url}`);
+    const asked = request.url();
+    if (!asked.startsWith(origin) && !asked.startsWith('data:') && !asked.startsWith('blob:')) problems.push(`request outside: ${asked}`);
   });
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (event) => console.error(`policy: ${event.violatedDirective} ${event.blockedURI}`));
   });
-  await page.goto(server.url);
+  await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
   t.after(async () => {
     await page.close();
@@ -103,33 +107,90 @@ async function oneNewLine(page, before) {
 
 const MOD = process.platform === 'darwin' ? 'Meta' : 'Control';
 
-test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it', async (t) => {
+// What a download button of the page saves, as a file in `work`.
+async function saved(page, button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  const path = join(work, download.suggestedFilename());
+  await download.saveAs(path);
+  return path;
+}
+
+// The session saved from the page, played by the native simhost: the picture
+// it writes is the page's saved drawing byte for byte, with `lines` lines drawn.
+function assertReplaysTo(session, drawing, lines) {
+  const replayed = join(work, 'replayed.svg');
+  const run = spawnSync(resolve(options.simhost), ['--svg', replayed, '--boxes', work, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, new RegExp(`: ${lines} lines drawn`), run.stdout);
+  assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+}
+
+// Opens `text` (a string or a Buffer) as the file `name` through "Open
+// session…" and waits for the status line to match `status`.
+async function openThroughControl(page, name, text, status) {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  await page.setInputFiles('#open-session', path);
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
+    status.source, { timeout: 30000 }).catch(async () => {
+    assert.fail(`${name}: the status is "${await page.textContent('#status')}", not ${status}`);
+  });
+}
+
+// The view: scale (CSS pixels to the document unit) and pan.
+const view = (page) => page.evaluate(() => window.traxPage.view());
+
+// The page's pixels to document units.
+function toDocument(page, { x, y }) {
+  return page.evaluate(([px, py]) => {
+    const svg = document.querySelector('#drawing svg');
+    const point = new DOMPoint(px, py).matrixTransform(svg.getScreenCTM().inverse());
+    return { x: point.x, y: svg.viewBox.baseVal.height - point.y };
+  }, [x, y]);
+}
+
+// `scale` from 100 %, with the wheel over document point `at` (one wheel
+// pixel is a factor of e^0.0015): the pointer, in the page's pixels, and the
+// document point under it before the wheel.
+async function zoom(page, at, scale) {
+  await page.click('#actual-size');
+  // Whole pixels, as the browser gives a wheel event.
+  const pointer = await toPage(page, at.x, at.y).then(({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }));
+  const under = await toDocument(page, pointer);
+  await page.mouse.move(pointer.x, pointer.y);
+  await page.mouse.wheel(0, -Math.log(scale) / 0.0015);
+  await page.waitForFunction((s) => Math.abs(window.traxPage.view().scale - s) < 1e-6, scale);
+  return { pointer, under };
+}
+
+test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it and names its axis', async (t) => {
   const page = await openPage(t);
   const cases = [
-    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30 },    // 22.8° of the pointer
-    { from: { x: 700, y: 150 }, to: { x: 690, y: 60 }, ray: -90 },    // almost straight down
-    { from: { x: 120, y: 390 }, to: { x: 40, y: 360 }, ray: -150 },
+    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30, axis: 'x' },    // 22.8° of the pointer
+    { from: { x: 700, y: 150 }, to: { x: 690, y: 60 }, ray: -90, axis: 'z' },    // almost straight down
+    { from: { x: 120, y: 390 }, to: { x: 40, y: 360 }, ray: -150, axis: 'x' },
+    { from: { x: 300, y: 420 }, to: { x: 220, y: 470 }, ray: 150, axis: 'y' },
+    { from: { x: 620, y: 300 }, to: { x: 700, y: 250 }, ray: -30, axis: 'y' },
+    { from: { x: 60, y: 100 }, to: { x: 65, y: 200 }, ray: 90, axis: 'z' },
   ];
   for (const [i, c] of cases.entries()) {
     const before = await drawnLines(page);
-    await drag(page, c.from, c.to);
+    // During the drag the line under the drawing gives the angle, the length and the axis as they are.
+    const start = await toPage(page, c.from.x, c.from.y);
+    const end = await toPage(page, c.to.x, c.to.y);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(end.x, end.y, { steps: 8 });
+    const during = await page.textContent('#status');
+    await page.mouse.up();
     const line = await oneNewLine(page, before);
     assert.ok(Math.abs(line.x1 - c.from.x) < 0.01 && Math.abs(line.y1 - c.from.y) < 0.01, `case ${i}: starts at the press`);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}° is on no isometric ray`);
     assert.ok(offRay(line.angle, c.ray, 360) < 0.01, `case ${i}: ${line.angle}° is not the ray ${c.ray}°`);
-    const status = await page.textContent('#status');
-    assert.match(status, new RegExp(`${line.angle.toFixed(1)}°`), `case ${i}: ${status}`);
     const length = Math.hypot(line.x2 - line.x1, line.y2 - line.y1);
-    assert.match(status, new RegExp(`${length.toFixed(1)} long`), `case ${i}: ${status}`);
+    assert.equal(during, `Angle ${c.ray.toFixed(1)}°, length ${length.toFixed(1)}, axis ${c.axis}; snapping to 30° + k·60°.`, `case ${i}`);
+    assert.equal(await page.textContent('#status'), `Line drawn at ${c.ray.toFixed(1)}°, ${length.toFixed(1)} long, axis ${c.axis}.`, `case ${i}`);
   }
-  // During a drag the line under the drawing gives the angle and the length as they are.
-  const start = await toPage(page, 300, 420);
-  const end = await toPage(page, 400, 470);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(end.x, end.y, { steps: 4 });
-  assert.match(await page.textContent('#status'), /^Angle 30\.0°, length \d+\.\d; snapping to 30° \+ k·60°/);
-  await page.mouse.up();
 });
 
 test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer', async (t) => {
@@ -147,6 +208,7 @@ test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer
     await drag(page, c.from, c.to);
     await page.keyboard.up(c.key);
     const line = await oneNewLine(page, before);
+    assert.match(await page.textContent('#status'), /long, no axis\.$/, `case ${i}: a line off the isometric rays has no axis`);
     if (c.base !== null) {
       assert.ok(offRay(line.angle, c.base, c.step) < 0.01, `case ${i}: ${line.angle}° is off ${c.base}° + k·${c.step}°`);
       assert.ok(offRay(line.angle, 30, 60) > 1, `case ${i}: ${line.angle}° is an isometric ray`);
@@ -310,31 +372,330 @@ test('the session the page saves plays in the native simhost to the drawing the 
   await page.click('#about');
   await page.click('#box-close');
 
-  async function saved(button) {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
-    const path = join(work, download.suggestedFilename());
-    await download.saveAs(path);
-    return path;
-  }
-  const session = await saved('#save-session');
-  const drawing = await saved('#save-svg');
+  const session = await saved(page, '#save-session');
+  const drawing = await saved(page, '#save-svg');
   const text = readFileSync(session, 'utf8');
   for (const verb of ['move', 'down', 'drag', 'up', 'undo', 'redo', 'about', 'pref']) {
     assert.match(text, new RegExp(`^${verb}\\b`, 'm'), `the session has "${verb}"`);
   }
-  const drawn = (await drawnLines(page)).length;
-  const replayed = join(work, 'replayed.svg');
-  const run = spawnSync(resolve(options.simhost), ['--svg', replayed, '--boxes', work, session], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  assert.match(run.stdout, new RegExp(`: ${drawn} lines drawn`), run.stdout);
-  assert.equal(readFileSync(replayed, 'utf8'), readFileSync(drawing, 'utf8'));
+  assertReplaysTo(session, drawing, (await drawnLines(page)).length);
+});
+
+test('a session opened with numbers in every form both readers take replays natively to the same drawing', async (t) => {
+  const page = await openPage(t);
+  // Points past the decimal point, before it, signed, with exponents, leading
+  // zeros, and more digits than a float keeps.
+  const text = [
+    'title "Numbers"',
+    'document 6E2 4.e2',
+    'grid isometric 2.5e+1 +5. .5',
+    'tolerance 4.',
+    'layer Art',
+    'style fill none stroke #203040 width .75',
+    'path 5.,.5 +100,-0 2.5e+2,1E1 0300.000,0.1000000001',
+    'path closed 16777217,5 -.25,16777216.5 12,1e-3',
+    'style fill #ff8800 stroke none',
+    'text 10.5 380. 1.2E+1 "x"',
+    '',
+  ].join('\n');
+  await openThroughControl(page, 'numbers.session', text, /^Ready/);
+  await drag(page, { x: 100.25, y: 200.5 }, { x: 220, y: 260 }, 4);
+  await drag(page, { x: 5, y: 0.5 }, { x: 90, y: 40 }, 4);
+  const session = await saved(page, '#save-session');
+  assert.ok(readFileSync(session, 'utf8').startsWith(text), 'the session saved begins with the one opened');
+  assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
+});
+
+test('a failed answer during a press ends the press, shows the error, and the page draws and undoes on', async (t) => {
+  const page = await openPage(t);
+  // A line from -3e38 to 3e38 ends beyond a float: the answer is still JSON, with null for that end.
+  const answers = await page.evaluate(() => ['down -3e38 0', 'drag 3e38 1'].map((line) => window.traxPage.play(line)));
+  assert.ok(answers.every((answer) => answer && answer.ok), JSON.stringify(answers));
+  assert.ok(answers.some((answer) => answer.line && Object.values(answer.line).includes(null)), JSON.stringify(answers));
+  // The program's answer made unreadable at the press, and in the middle of the drag.
+  await page.evaluate(() => {
+    const parse = JSON.parse;
+    window.spoilAnswer = false;
+    JSON.parse = (text, ...rest) => {
+      if (window.spoilAnswer && text.startsWith('{"ok"')) {
+        window.spoilAnswer = false;
+        throw new SyntaxError('a spoilt answer');
+      }
+      return parse(text, ...rest);
+    };
+  });
+  const spoil = () => page.evaluate(() => { window.spoilAnswer = true; });
+  // Presses the program was told of and not told the end of: the one above.
+  const unended = async () => {
+    const lines = (await page.evaluate(() => window.traxPage.session())).split('\n');
+    return lines.filter((line) => line.startsWith('down ')).length - lines.filter((line) => line.startsWith('up ')).length;
+  };
+  const unendedBefore = await unended();
+  const cases = [
+    { at: 'press', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
+    { at: 'drag', from: { x: 120, y: 390 }, to: { x: 40, y: 360 } },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const start = await toPage(page, c.from.x, c.from.y);
+    const end = await toPage(page, c.to.x, c.to.y);
+    await page.mouse.move(start.x, start.y);
+    if (c.at === 'press') await spoil();
+    await page.mouse.down();
+    await page.mouse.move((start.x + end.x) / 2, (start.y + end.y) / 2);
+    if (c.at === 'drag') await spoil();
+    await page.mouse.move(end.x, end.y, { steps: 3 });
+    await page.mouse.up();
+    assert.match(await page.textContent('#status'), /^The program failed on "(move|down|drag) .*": a spoilt answer$/, `case ${i}`);
+    assert.equal(await unended(), unendedBefore, `case ${i}: the program's press was not ended`);
+    // Then a press and a drag draw, and undo takes the line back.
+    const before = await drawnLines(page);
+    await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });
+    const line = await oneNewLine(page, before);
+    assert.ok(Math.abs(line.x1 - 300) < 0.01 && Math.abs(line.y1 - 420) < 0.01, `case ${i}: starts at (${line.x1}, ${line.y1})`);
+    await page.click('#undo');
+    assert.deepEqual(await drawnLines(page), before, `case ${i}: undo`);
+  }
+});
+
+test('a hostile session opened from a file ends promptly with the error in the status, and the page draws on', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    // A NUL inside a line: the bytes after it reach the reader too, which refuses the line.
+    { name: 'nul.session', text: 'document 400 300\nlayer Art\npath 10,10 100,10\0 200,10\npath 20,20 200,20\n', status: /^page\.session:3: / },
+    // A lattice of guides far too fine to draw.
+    { name: 'grid.session', text: 'document 400 300\nlayer Art\ngrid isometric 1e-30\n', status: /^page\.session:3: the isometric grid would draw / },
+    // A file past the bound on sessions is refused unread.
+    { name: 'large.session', text: Buffer.alloc((16 << 20) + 1, '#\n'), status: /^large\.session: 16777217 bytes; a session may have at most 16777216\.$/ },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await openThroughControl(page, c.name, c.text, c.status);
+    // A file refused unread leaves the drawing as it was: each case draws a line of its own.
+    const before = await drawnLines(page);
+    await drag(page, { x: 50, y: 50 + 60 * i }, { x: 150, y: 92 + 60 * i });
+    const line = await oneNewLine(page, before);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}°`);
+  }
+});
+
+// Two paths to start lines on: a horizontal one with an anchor at (100, 100),
+// and a vertical one through (200, 200).
+const PATHS = 'document 400 300\nlayer Art\npath 100,100 300,100\npath 200,150 200,250\n';
+
+// The tool's lines of an SVG file, in its own units (y down).
+function svgLines(svg) {
+  return [...svg.matchAll(/<path class="trax-line" d="M(\S+) (\S+) L(\S+) (\S+)"/g)]
+    .map((m) => ({ x1: Number(m[1]), y1: Number(m[2]), x2: Number(m[3]), y2: Number(m[4]) }));
+}
+
+const near = (a, b, within = 2e-3) => Math.abs(a.x - b.x) < within && Math.abs(a.y - b.y) < within;
+
+test('the hit test reaches as far on the screen at 400 % as at 25 %', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), PATHS);
+  const anchor = { x: 100, y: 100 };
+  const cases = [
+    { scale: 4, pixels: 2, hits: true },
+    { scale: 4, pixels: 6, hits: false },
+    { scale: 0.25, pixels: 2, hits: true },
+    { scale: 0.25, pixels: 6, hits: false },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await zoom(page, anchor, c.scale);
+    // Down and to the left of the anchor, away from both paths; then up and to the right.
+    const off = c.pixels / c.scale;
+    const from = { x: anchor.x - 0.6 * off, y: anchor.y - 0.8 * off };
+    const before = await drawnLines(page);
+    await drag(page, from, { x: from.x + 40 / c.scale, y: from.y + 30 / c.scale }, 4);
+    const line = await oneNewLine(page, before);
+    const start = c.hits ? anchor : from;
+    assert.ok(near({ x: line.x1, y: line.y1 }, start), `case ${i}: starts at (${line.x1}, ${line.y1}), not (${start.x}, ${start.y})`);
+    await page.keyboard.press(`${MOD}+z`);
+  }
+});
+
+test('at 400 % lines start on the paths pressed, the view pans, and the session replays natively to the same drawing', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), PATHS);
+  // The wheel zooms about the pointer: the point under it stays there.
+  const { pointer, under } = await zoom(page, { x: 100, y: 100 }, 4);
+  assert.equal(await page.textContent('#zoom-level'), '400 %');
+  const now = await toDocument(page, pointer);
+  assert.ok(near(now, under), `the point under the pointer went from ${JSON.stringify(under)} to ${JSON.stringify(now)}`);
+  // 2 pixels off the anchor.
+  let before = await drawnLines(page);
+  await drag(page, { x: 100.3, y: 99.6 }, { x: 130, y: 115 }, 4);
+  const first = await oneNewLine(page, before);
+  assert.ok(near({ x: first.x1, y: first.y1 }, { x: 100, y: 100 }), `the first line starts at (${first.x1}, ${first.y1})`);
+
+  // The middle button and Space with a drag pan by what the pointer moved; neither draws.
+  const pans = [{ button: 'middle', by: { x: -100, y: 150 } }, { button: 'left', space: true, by: { x: -50, y: 100 } }];
+  for (const [i, p] of pans.entries()) {
+    before = await drawnLines(page);
+    const was = await view(page);
+    const at = await toPage(page, 150, 150);
+    await page.mouse.move(at.x, at.y);
+    if (p.space) {
+      await page.focus('#drawing');
+      await page.keyboard.down('Space');
+    }
+    await page.mouse.down({ button: p.button });
+    await page.mouse.move(at.x + p.by.x, at.y + p.by.y, { steps: 5 });
+    await page.mouse.up({ button: p.button });
+    if (p.space) await page.keyboard.up('Space');
+    const now = await view(page);
+    assert.ok(near({ x: now.pan.x - was.pan.x, y: now.pan.y - was.pan.y }, p.by, 1e-3), `pan ${i}: ${JSON.stringify([was, now])}`);
+    assert.equal(now.scale, was.scale, `pan ${i}`);
+    assert.equal((await drawnLines(page)).length, before.length, `pan ${i} drew`);
+  }
+  // 2 pixels right of the vertical path: a segment hit.
+  before = await drawnLines(page);
+  await drag(page, { x: 200.5, y: 200 }, { x: 230, y: 217 }, 4);
+  const second = await oneNewLine(page, before);
+  assert.ok(near({ x: second.x1, y: second.y1 }, { x: 200, y: 200 }), `the second line starts at (${second.x1}, ${second.y1})`);
+
+  // The session holds the tolerance of 3 pixels at 400 %, and replays to the same picture.
+  const session = await saved(page, '#save-session');
+  const drawing = await saved(page, '#save-svg');
+  assert.match(readFileSync(session, 'utf8'), /^tolerance 0\.75$/m);
+  assertReplaysTo(session, drawing, 2);
+  const starts = svgLines(readFileSync(drawing, 'utf8')).map((l) => ({ x: l.x1, y: 300 - l.y1 }));
+  assert.equal(starts.length, 2);
+  assert.ok(near(starts[0], { x: 100, y: 100 }) && near(starts[1], { x: 200, y: 200 }), JSON.stringify(starts));
+});
+
+test('a number typed right after a line makes it that long, from its start in its direction, and the session replays natively', async (t) => {
+  const page = await openPage(t);
+  const demo = await page.evaluate(() => window.traxPage.session());
+  const cases = [
+    { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, typed: '250', length: 250 },
+    { from: { x: 431.059, y: 255.6 }, to: { x: 470, y: 330 }, typed: '80.5', length: 80.5 },  // from the cube's corner
+    { from: { x: 60, y: 200 }, to: { x: 140, y: 260 }, key: 'Shift', typed: '33', length: 33 },
+    { from: { x: 650, y: 100 }, to: { x: 720, y: 133 }, key: 'Alt', typed: '120', length: 120 },
+    // A second number re-sizes the line again; so does the field.
+    { again: true, typed: '12', length: 12 },
+    { again: true, typed: '40.25', length: 40.25, field: true },
+  ];
+  let line = null;
+  let before = null;
+  for (const [i, c] of cases.entries()) {
+    if (!c.again) {
+      before = await drawnLines(page);
+      if (c.key) await page.keyboard.down(c.key);
+      await drag(page, c.from, c.to, 5);
+      if (c.key) await page.keyboard.up(c.key);
+      line = await oneNewLine(page, before);
+    }
+    if (c.field) {
+      await page.fill('#length', c.typed);
+      await page.press('#length', 'Enter');
+    } else {
+      await page.keyboard.type(c.typed);
+      assert.match(await page.textContent('#status'), new RegExp(`^Length: ${c.typed.replace('.', '\\.')}`), `case ${i}`);
+      await page.keyboard.press('Enter');
+    }
+    const sized = await oneNewLine(page, before);
+    const length = Math.hypot(sized.x2 - sized.x1, sized.y2 - sized.y1);
+    assert.ok(Math.abs(length - c.length) < 2e-3, `case ${i}: ${length} long`);
+    assert.ok(near({ x: sized.x1, y: sized.y1 }, { x: line.x1, y: line.y1 }), `case ${i}: starts at (${sized.x1}, ${sized.y1})`);
+    assert.ok(Math.abs(sized.angle - line.angle) < 1e-3, `case ${i}: at ${sized.angle}°, not ${line.angle}°`);
+    assert.match(await page.textContent('#status'), new RegExp(`${c.length.toFixed(1)} long`), `case ${i}`);
+    line = sized;
+  }
+  // Escape, a press on the drawing, or undo ends the typing: Enter then changes nothing.
+  await page.focus('#drawing');
+  const enders = [
+    () => page.keyboard.press('Escape'),
+    async () => {
+      const p = await toPage(page, 300, 60);
+      await page.mouse.click(p.x, p.y);
+    },
+    () => page.click('#undo'),
+  ];
+  for (const [i, end] of enders.entries()) {
+    await drag(page, { x: 300, y: 420 + 15 * i }, { x: 400, y: 470 + 15 * i }, 3);
+    await page.keyboard.type('7');
+    await end();
+    const lines = await drawnLines(page);
+    await page.focus('#drawing');
+    await page.keyboard.type('9');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await drawnLines(page), lines, `ender ${i}`);
+  }
+  // The page took each line back and drew it again: ordinary lines a replay draws the same.
+  const session = await saved(page, '#save-session');
+  const played = readFileSync(session, 'utf8').slice(demo.length);
+  assert.equal(played.match(/^undo$/gm).length, cases.length + 1, played);
+  assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
+});
+
+test('Copy link puts the drawing in the address; the link opens it in a fresh page, and a damaged one says why over the demo', async (t) => {
+  const page = await openPage(t);
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 }, 4);
+  await drag(page, { x: 431.059, y: 255.6 }, { x: 470, y: 330 }, 4);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => /^Link copied/.test(document.getElementById('status').textContent));
+  const link = page.url();
+  assert.match(link, /#s=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  const shown = await page.evaluate(() => ({ session: window.traxPage.session(), picture: window.traxPage.picture() }));
+
+  const opened = await openPage(t, undefined, link);
+  assert.equal(await opened.evaluate(() => window.traxPage.session()), shown.session);
+  assert.equal(await opened.evaluate(() => window.traxPage.picture()), shown.picture);
+
+  // Links spoilt on the way, or made to harm: each shows why, and the demo.
+  const demo = await (await openPage(t)).evaluate(() => window.traxPage.picture());
+  const packed = (text) => deflateRawSync(Buffer.from(text)).toString('base64url');
+  const fragment = new URL(link).hash.slice('#s='.length);
+  const cases = [
+    { hash: `#s=${fragment.slice(0, (fragment.length >> 3) * 4)}`, reason: /it is damaged: its data does not unpack/ },
+    { hash: `#s=${fragment.slice(0, 10)}!${fragment.slice(11)}`, reason: /it is damaged: it holds characters/ },
+    { hash: `#s=${'A'.repeat((1 << 20) + 1)}`, reason: /it is longer than 1048576 characters/ },
+    // Some 24 kB that unpack to more than a session may hold.
+    { hash: `#s=${packed('#\n'.repeat((8 << 20) + 1))}`, reason: /its session is larger than 16777216 bytes/ },
+    { hash: `#s=${packed('document 400 300\nfrobnicate\n')}`, reason: /its session stops at an error: page\.session:2: / },
+    { hash: `#s=${packed(Buffer.from([0x64, 0xff, 0xfe, 0x0a]))}`, reason: /it is damaged: its session is not text/ },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const bad = await openPage(t, undefined, server.url + c.hash);
+    const status = await bad.textContent('#status');
+    assert.match(status, /^The link's drawing cannot be opened: /, `case ${i}: ${status}`);
+    assert.match(status, c.reason, `case ${i}: ${status}`);
+    assert.equal(await bad.evaluate(() => window.traxPage.picture()), demo, `case ${i}: the demo is shown`);
+  }
+});
+
+test('once seen, the page opens and draws with no server and no network, and a browser can install it', async (t) => {
+  const own = await servePage(pageDir);  // a server of its own, to stop
+  t.after(() => own.close());
+  const page = await openPage(t, undefined, own.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+  const cdp = await browser.context.newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, [], JSON.stringify(manifest));
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+
+  own.close();
+  await browser.context.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    const line = await oneNewLine(page, before);
+    assert.ok(offRay(line.angle, 30, 60) < 0.01, `${line.angle}°`);
+  } finally {
+    await browser.context.setOffline(false);
+  }
 });
 
 test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
   const page = await openPage(t, { width: 900, height: 800 });
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
-  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
   assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
   const strokes = [
     { kind: 'touch', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
@@ -362,6 +723,38 @@ test('a finger and a pen draw as the mouse does, on a screen of two device pixel
       `stroke ${i}: starts at (${line.x1}, ${line.y1})`);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `stroke ${i}: ${line.angle}°`);
   }
+  // Two fingers pinch and pan: the point under their middle follows it, at
+  // twice the scale when they part to twice the distance; nothing is drawn.
+  const fingers = (type, points) => cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: points.map((p, id) => ({ ...p, id })) });
+  let before = await drawnLines(page);
+  const was = await view(page);
+  const middle = await toPage(page, 380, 250);
+  const under = await toDocument(page, middle);
+  const moved = { x: middle.x + 30, y: middle.y + 20 };
+  await fingers('touchStart', [{ x: middle.x - 50, y: middle.y }, { x: middle.x + 50, y: middle.y }]);
+  for (let k = 1; k <= 5; k += 1) {
+    const half = 50 + 10 * k;
+    const at = { x: middle.x + 6 * k, y: middle.y + 4 * k };
+    await fingers('touchMove', [{ x: at.x - half, y: at.y }, { x: at.x + half, y: at.y }]);
+  }
+  await fingers('touchEnd', []);
+  const now = await view(page);
+  assert.ok(Math.abs(now.scale / was.scale - 2) < 1e-3, `pinch: ${was.scale} to ${now.scale}`);
+  const after = await toDocument(page, moved);
+  assert.ok(near(after, under, 0.05), `pinch: ${JSON.stringify(under)} is now under the fingers' middle, not ${JSON.stringify(after)}`);
+  assert.equal((await drawnLines(page)).length, before.length, 'a pinch draws nothing');
+  // A second finger during a one-finger press ends it and takes its line back.
+  before = await drawnLines(page);
+  const from = await toPage(page, 300, 200);
+  await fingers('touchStart', [from]);
+  await fingers('touchMove', [{ x: from.x + 40, y: from.y - 25 }]);
+  await fingers('touchStart', [{ x: from.x + 40, y: from.y - 25 }, { x: from.x + 120, y: from.y }]);
+  await fingers('touchMove', [{ x: from.x + 30, y: from.y - 25 }, { x: from.x + 130, y: from.y }]);
+  await fingers('touchEnd', []);
+  assert.deepEqual(await drawnLines(page), before, 'the press\'s line was taken back');
+  assert.match(await page.evaluate(() => window.traxPage.session()), /^up \S+ \S+\nundo\n/m);
+
   // The cursor has its image at twice the size for such a screen.
   const p = await toPage(page, 200, 200);
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });

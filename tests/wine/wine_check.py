@@ -8,6 +8,8 @@
                          --out DIR --work DIR --about SESSION --error SESSION
   wine_check.py sweep    --prefix DIR --bits 32|64 --native SIMHOST --windows SIMHOST.EXE
                          --module TraxTool.aip --out DIR SESSIONS_DIR...
+  wine_check.py hostile  --prefix DIR --bits 32|64 --windows SIMHOST.EXE --module TraxTool.aip
+                         --generator HOSTILE_MODULE --base TraxTool.res --out DIR CASE...
 
 `prefix` makes the throwaway Wine prefix the other commands share (wineboot,
 once; a prefix made by the same Wine is reused). It serves both loaders:
@@ -19,11 +21,17 @@ box texts. `screens` shows the real About and error boxes on an Xvfb screen
 and checks each screenshot for a box on the ground. `sweep` runs `--sweep`
 over each session with the native simhost and with simhost.exe and the module
 under Wine: both keep the failure rule and write the same transcript, byte
-for byte.
+for byte. `hostile` has the native hostile_module (tests/hostile) write each
+named hostile module file and runs simhost.exe on it, within the address
+space of a Windows program of its kind: a module (.dll) as --module, a
+resource file beside the real module as --resources. Each ends with the
+status the generator names, and a refused one with "simhost: FILE: reason"
+and no picture.
 
 Exit status 77 (CTest's SKIP_RETURN_CODE) when something outside the project
 is missing: Wine, a kernel that runs its 32-bit loader, a working wineboot,
 an X server, ImageMagick, or the Windows build that `make module` makes.
+Under CI that is a failure, with the same reason (tests/skipping.py).
 """
 
 import argparse
@@ -40,7 +48,9 @@ import time
 import zlib
 from pathlib import Path
 
-SKIP = 77
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from skipping import skip  # noqa: E402
+
 # The loader for each kind of Windows program, and the Debian package that has it.
 WINE = {32: Path("/usr/lib/wine/wine"), 64: Path("/usr/lib/wine/wine64")}
 WINE_PACKAGE = {32: "wine32:i386", 64: "wine64"}
@@ -363,6 +373,66 @@ def sweep_sessions(args):
     return 0
 
 
+# --- Hostile module files ---
+
+HOSTILE_TIMEOUT = 300  # s for one file under Wine (simhost.exe starts in about 20 s under qemu)
+
+
+def hostile_run(args, case, out):
+    """Writes hostile file `case` and runs simhost.exe on it; returns what went wrong, or None."""
+    listed = subprocess.run([args.generator, "--list"], capture_output=True, text=True, timeout=60)
+    names = dict(line.split("\t") for line in listed.stdout.splitlines())
+    if case not in names:
+        return f"{case}: no such hostile file (hostile_module --list: {sorted(names)})"
+    path = out / f"{case}-{names[case]}"
+    made = subprocess.run([args.generator, case, str(path), args.base], capture_output=True, text=True,
+                          timeout=300)
+    if made.returncode != 0:
+        return f"{case}: hostile_module failed: {made.stderr.strip()}"
+    status, expected = made.stdout.rstrip("\n").split("\t", 1)
+    picture = out / f"{case}.svg"
+    if picture.exists():
+        picture.unlink()
+    given = ["--module", windows_path(path)] if path.suffix == ".dll" else \
+        ["--module", windows_path(args.module), "--resources", windows_path(path)]
+    started = time.monotonic()
+    try:
+        wine = run_wine([str(WINE[args.bits]), args.windows, *given, "--svg", windows_path(picture)],
+                        wine_env(args.prefix), cwd=out, timeout=HOSTILE_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return f"{case}: simhost.exe did not finish within {HOSTILE_TIMEOUT} s under Wine"
+    err = report_lines(wine.stderr)
+    print(f"{case}: {args.bits}-bit Wine status {wine.returncode} ({time.monotonic() - started:.1f} s): "
+          f"{err[0] if err else ''}")
+    if wine.returncode != int(status):
+        return f"{case}: status {wine.returncode}, not {status}:\n{wine.stderr.strip()[-2000:]}"
+    if int(status) == 0:
+        if expected not in wine.stdout:
+            return f"{case}: the report does not say {expected!r}:\n{wine.stdout[-2000:]}"
+        return None
+    start = f"simhost: {windows_path(path)}: {expected}"
+    if len(err) != 1 or not err[0].startswith(start):
+        return f"{case}: the message is not one line starting {start!r}:\n{wine.stderr.strip()[-2000:]}"
+    if picture.exists():
+        return f"{case}: a refused file left {picture} behind"
+    return None
+
+
+def hostile_files(args):
+    check_prefix(args.prefix, args.bits)
+    require_file(args.windows, "the Windows substitute host")
+    require_file(args.module, f"the {args.bits}-bit Windows module")
+    require_file(args.generator, "the native hostile_module (the native build makes it)")
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    fresh_wineserver(args.prefix)
+    failures = [failure for failure in (hostile_run(args, case, out) for case in args.cases) if failure]
+    if failures:
+        fail("\n".join(failures))
+    print(f"{len(args.cases)} hostile files: the {args.bits}-bit simhost.exe ends each as the native one does")
+    return 0
+
+
 # --- Screenshots of the real boxes ---
 
 SCREEN = (800, 600)
@@ -559,7 +629,8 @@ def main():
     s = sub.add_parser("sessions")
     c = sub.add_parser("screens")
     w = sub.add_parser("sweep")
-    for command in (s, c, w):
+    h = sub.add_parser("hostile")
+    for command in (s, c, w, h):
         command.add_argument("--prefix", required=True)
         command.add_argument("--bits", type=int, choices=sorted(WINE), required=True,
                              help="which Wine loader runs simhost.exe")
@@ -573,9 +644,13 @@ def main():
     c.add_argument("--work", required=True, help="a folder for the runs' other files")
     c.add_argument("--about", required=True)
     c.add_argument("--error", required=True)
+    h.add_argument("--generator", required=True, help="the native hostile_module")
+    h.add_argument("--base", required=True, help="the module's resources the generator starts from (TraxTool.res)")
+    h.add_argument("--out", required=True, help="where the files and the runs' pictures go")
+    h.add_argument("cases", nargs="+", help="hostile_module's names of the files to try")
     args = parser.parse_args()
     # Every path absolute: the runs start in other folders, and Wine wants it so.
-    for key in ("prefix", "native", "windows", "module", "out", "work", "about", "error"):
+    for key in ("prefix", "native", "windows", "module", "out", "work", "about", "error", "generator", "base"):
         if getattr(args, key, None) is not None:
             setattr(args, key, str(Path(getattr(args, key)).resolve()))
     if getattr(args, "sessions", None) is not None:
@@ -587,10 +662,11 @@ def main():
             return take_screens(args)
         if args.command == "sweep":
             return sweep_sessions(args)
+        if args.command == "hostile":
+            return hostile_files(args)
         return play_sessions(args)
     except Skip as reason:
-        print(f"SKIP: {reason}")
-        return SKIP
+        return skip(reason)
 
 
 if __name__ == "__main__":

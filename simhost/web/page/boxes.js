@@ -1,0 +1,60 @@
+// Boxes the module showed, as pictures of them, one at a time. A box the
+// module showed again and again (a fault on every drag) is shown once, with its count.
+const dialog = document.getElementById('box');
+const waiting = [];
+let held = false;  // during a press the boxes wait for the release
+const closedListeners = [];
+
+function withoutDeclaration(markup) {
+  return markup.replace(/^<\?xml[^>]*>\s*/, '');
+}
+
+function showNext() {
+  if (held || dialog.open || waiting.length === 0) return;
+  const box = waiting.shift();
+  const same = (other) => other.name === box.name && other.svg === box.svg;
+  let count = 1;
+  while (waiting.length > 0 && same(waiting[0])) {
+    waiting.shift();
+    count += 1;
+  }
+  document.getElementById('box-title').textContent = box.title || box.name;
+  const picture = document.getElementById('box-picture');
+  picture.innerHTML = withoutDeclaration(box.svg);
+  picture.setAttribute('aria-label', `${box.title}: ${box.texts.join(' ').replace(/\r/g, ' ')}`);
+  document.getElementById('box-texts').replaceChildren(...box.texts.map((text) => {
+    const item = document.createElement('li');
+    item.textContent = text.replace(/\r/g, ' ');
+    return item;
+  }));
+  document.getElementById('box-count').textContent = count > 1 ? `The module showed this box ${count} times in a row.` : '';
+  dialog.dataset.name = box.name;
+  dialog.showModal();
+}
+
+export function queueBoxes(boxes) {
+  waiting.push(...boxes);
+  showNext();
+}
+
+// Holds the boxes back (during a press) or lets them show.
+export function holdBoxes(hold) {
+  held = hold;
+  showNext();
+}
+
+export function boxOpen() {
+  return dialog.open;
+}
+
+export function onBoxClosed(listener) {
+  closedListeners.push(listener);
+}
+
+document.getElementById('box-close').addEventListener('click', () => dialog.close());
+dialog.addEventListener('close', () => {
+  closedListeners.forEach((listener) => listener());
+  showNext();
+});
+
+export { withoutDeclaration };

@@ -1,0 +1,138 @@
+// The controls around the drawing: undo and redo, the held keys, the
+// constrain angle, the view's buttons, faults, files, and their keys.
+import { call, sessionBytes } from './bridge.js';
+import { boxOpen, onBoxClosed } from './boxes.js';
+import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
+import { pressing } from './input.js';
+import { endTyping, lengthReady } from './length.js';
+import { number, quoted } from './lines.js';
+import { clearLog, showError } from './status.js';
+import { fit, zoomTo } from './view.js';
+
+const $ = (id) => document.getElementById(id);
+const drawing = $('drawing');
+
+// A control's action: what was typed for the last line no longer applies.
+function act(action) {
+  return (...args) => {
+    endTyping();
+    return action(...args);
+  };
+}
+
+const undo = act(() => { if (!pressing()) play('undo'); });
+const redo = act(() => { if (!pressing()) play('redo'); });
+$('undo').addEventListener('click', undo);
+$('redo').addEventListener('click', redo);
+$('fit').addEventListener('click', fit);
+$('actual-size').addEventListener('click', () => zoomTo(1));
+
+function typingInto(target) {
+  return (target instanceof HTMLInputElement && target.type !== 'checkbox') ||
+    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
+}
+
+window.addEventListener('keydown', (event) => {
+  if (boxOpen() || typingInto(event.target)) return;
+  const key = event.key.toLowerCase();
+  if ((event.ctrlKey || event.metaKey) && !event.altKey) {
+    if (key === 'z' && !event.shiftKey) {
+      event.preventDefault();
+      undo();
+    } else if ((key === 'z' && event.shiftKey) || key === 'y') {
+      event.preventDefault();
+      redo();
+    }
+    return;
+  }
+  // Right after a line the digits type its length; otherwise 0 fits the view and 1 shows 100 %.
+  if (event.ctrlKey || event.metaKey || event.altKey || lengthReady()) return;
+  if (key === '0') fit();
+  else if (key === '1') zoomTo(1);
+});
+
+$('about').addEventListener('click', act(() => play('about')));
+onBoxClosed(() => drawing.focus({ preventScroll: true }));
+
+$('constrain').addEventListener('change', act(() => {
+  const value = $('constrain').value.trim();
+  const angle = Number(value);
+  if (value !== '' && !Number.isFinite(angle)) return;
+  play(`pref constrain/angle ${value === '' ? 'none' : number(angle)}`);
+}));
+
+$('lock-layer').addEventListener('change', act(() => {
+  const update = lastUpdate();
+  const layer = update && update.layers[update.current];
+  if (!layer) return;
+  play(`lock-layer ${quoted(layer.name)} ${$('lock-layer').checked ? 'on' : 'off'}`);
+}));
+
+$('fault').addEventListener('change', act(() => {
+  const fault = $('fault').value;
+  play(fault ? `clear-faults\n${fault}` : 'clear-faults');
+}));
+
+function download(name, type, text) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+// A control's work that calls the program: if it throws, the error shows and the page goes on.
+function safely(what, work) {
+  try {
+    work();
+  } catch (error) {
+    showError(`${what} failed: ${error.message}`);
+  }
+}
+$('save-svg').addEventListener('click', () => safely('Downloading the drawing',
+  () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture'))));
+$('save-session').addEventListener('click', () => safely('Downloading the session',
+  () => download('trax-drawing.session', 'text/plain', call('trax_session'))));
+
+$('open-session').addEventListener('change', async () => {
+  const file = $('open-session').files[0];
+  if (!file) return;
+  $('open-session').value = '';
+  clearLog();
+  // A file past the bound on sessions is refused unread: reading gigabytes would hold the page.
+  const limit = sessionBytes();
+  if (file.size > limit) {
+    showError(`${file.name}: ${file.size} bytes; a session may have at most ${limit}.`);
+    return;
+  }
+  let text;
+  try {
+    text = await file.text();
+  } catch (error) {
+    showError(`${file.name} could not be read: ${error.message}`);
+    return;
+  }
+  openScene(text);
+});
+$('start-again').addEventListener('click', () => {
+  clearLog();
+  safely('Starting again', () => openScene(call('trax_demo')));
+});
+
+// What a session sets that the controls show.
+onOpen((scene, text) => {
+  const angle = [...text.matchAll(/^\s*pref\s+constrain\/angle\s+(\S+)/gm)].pop();
+  $('constrain').value = angle && angle[1] !== 'none' ? angle[1] : '';
+  $('fault').value = '';
+});
+
+onUpdate((update) => {
+  const layer = update.layers[update.current];
+  const name = layer ? `“${layer.name}”` : '(none)';
+  if ($('layer-name').textContent !== name) $('layer-name').textContent = name;
+  $('lock-layer').checked = Boolean(layer && !layer.editable);
+  $('undo').disabled = update.undo === 0;
+  $('redo').disabled = update.redo === 0;
+});

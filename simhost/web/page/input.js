@@ -1,0 +1,297 @@
+// Pointer input: a press and drag with the primary button, a pen or one
+// finger becomes session lines ("move", "down", "drag", "up" with the keys
+// held), played at once. The wheel and a pinch zoom about the pointer; two
+// fingers, the middle button, or Space with a drag pan the view.
+import { isOpen, lastUpdate, liftChanges, onFailure, onReset, onUpdate, play, putBackChanges } from './drawing.js';
+import { pointerLine } from './lines.js';
+import { say } from './status.js';
+import { documentPoint, panBy, toleranceLine, zoomAt } from './view.js';
+
+const drawing = document.getElementById('drawing');
+const $ = (id) => document.getElementById(id);
+
+// The press in progress: its pointer, the keys held, where it went down, the
+// undo steps before it, the line it draws, and how far its end has come.
+let press = null;
+let lastPointer = null;  // {x, y} of the last event, in document units
+let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
+const touches = new Map();  // finger -> {x, y}, in client pixels
+let pinch = null;        // two fingers on the drawing: {centre, distance}, in client pixels
+let spaceHeld = false;
+const pressListeners = [];
+const strokeListeners = [];
+
+// listener() when a press or a gesture begins on the drawing.
+export function onPress(listener) {
+  pressListeners.push(listener);
+}
+
+// listener(stroke) when a press drew a line: {down, keys, line}.
+export function onStroke(listener) {
+  strokeListeners.push(listener);
+}
+
+export const pressing = () => press !== null;
+
+function keysOf(event) {
+  return { shift: event.shiftKey || $('hold-shift').checked, alt: event.altKey || $('hold-alt').checked };
+}
+
+// Pointer lines, after the tolerance line when the zoom changed it.
+function playPointer(lines) {
+  const tolerance = toleranceLine();
+  return play(tolerance ? `${tolerance}\n${lines}` : lines);
+}
+
+// --- What the line under the drawing says ---
+
+// Its angle and length; null for a line whose ends lie beyond the numbers (the answer's null).
+export function lineMeasures(line) {
+  if (![line.x1, line.y1, line.x2, line.y2].every(Number.isFinite)) return null;
+  const dx = line.x2 - line.x1;
+  const dy = line.y2 - line.y1;
+  let angle = Math.atan2(dy, dx) * 180 / Math.PI;
+  if (angle <= -180) angle += 360;
+  return { angle, length: Math.hypot(dx, dy) };
+}
+
+const BEYOND = 'The line runs beyond the numbers the drawing can hold.';
+
+// The isometric axis a line on one of the six rays follows; none for a Shift or Alt line.
+const AXES = [[30, 'x'], [-150, 'x'], [150, 'y'], [-30, 'y'], [90, 'z'], [-90, 'z']];
+function axisOf(angle, keys) {
+  if (keys.shift || keys.alt) return 'no axis';
+  const axis = AXES.find(([ray]) => Math.abs(angle - ray) < 0.05);
+  return axis ? `axis ${axis[1]}` : 'no axis';
+}
+
+function snapping(keys) {
+  if (keys.alt) return 'free (Alt)';
+  if (keys.shift) {
+    const value = $('constrain').value.trim();
+    return `constrain angle ${value === '' ? 'none' : value + '°'} + k·45° (Shift)`;
+  }
+  return '30° + k·60°';
+}
+
+function showLine(line, keys) {
+  const measures = lineMeasures(line);
+  if (!measures) {
+    say(BEYOND);
+    return;
+  }
+  const { angle, length } = measures;
+  say(`Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}, ${axisOf(angle, keys)}; snapping to ${snapping(keys)}.`);
+}
+
+export function sayDrawn(line, keys) {
+  const measures = lineMeasures(line);
+  if (!measures) {
+    say(BEYOND);
+    return;
+  }
+  const { angle, length } = measures;
+  say(`Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long, ${axisOf(angle, keys)}.`);
+}
+
+onUpdate((update) => {
+  if (update.line && press) {
+    press.line = update.line;
+    showLine(update.line, press.keys);
+  }
+});
+
+// A line refused or a call that failed ends the press in progress.
+onFailure(() => endPress(true));
+
+onReset(() => {
+  press = null;
+  pan = null;
+  pinch = null;
+});
+
+// --- Drawing ---
+
+function startPress(event) {
+  event.preventDefault();
+  drawing.focus({ preventScroll: true });
+  drawing.setPointerCapture(event.pointerId);
+  const point = documentPoint(event);
+  const keys = keysOf(event);
+  pressListeners.forEach((listener) => listener());
+  liftChanges();
+  press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
+            undoBefore: lastUpdate().undo, line: null, upSent: false, ending: false };
+  lastPointer = point;
+  // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
+  playPointer(`${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
+}
+
+// Ends the press in progress: its art goes back in its place and the boxes
+// it showed open; `sayUp`: the program's press ends too (its undo step
+// closes), for a press that ends on a failure. The press, or null.
+function endPress(sayUp) {
+  if (!press || press.ending) return null;
+  press.ending = true;
+  if (drawing.hasPointerCapture(press.pointerId)) drawing.releasePointerCapture(press.pointerId);
+  if (sayUp && !press.upSent && lastPointer) {
+    press.upSent = true;
+    playPointer(pointerLine('up', lastPointer, press.keys));
+  }
+  const ended = press;
+  press = null;
+  putBackChanges();
+  return ended;
+}
+
+function release(event) {
+  const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
+  const keys = keysOf(event);
+  press.upSent = true;
+  const update = playPointer(pointerLine('up', point, keys));
+  const ended = endPress(false);
+  if (!update || !ended || !ended.line) return;
+  const { down, line, undoBefore } = ended;
+  sayDrawn(line, keys);
+  if (update.undo === undoBefore + 1 && lineMeasures(line)) strokeListeners.forEach((listener) => listener({ down, keys, line }));
+}
+
+// A second finger turns a one-finger press into a gesture: the press ends
+// where it is and what it drew is taken back, as the user's undo.
+function takeBackPress() {
+  const { undoBefore, keys } = press;
+  press.upSent = true;
+  const update = playPointer(pointerLine('up', lastPointer, keys));
+  endPress(false);
+  if (update && update.undo > undoBefore && play('undo')) say('Two fingers move and zoom the view; the line was taken back.');
+}
+
+// Plays a stroke again with its end at `end`, in place of the line it drew
+// (taken back as the user's undo): what a host does with a typed length.
+export function replayStroke(stroke, end) {
+  const { down, keys } = stroke;
+  const update = playPointer(['undo', pointerLine('move', down, keys), pointerLine('down', down, keys),
+    pointerLine('drag', end, keys), pointerLine('up', end, keys)].join('\n'));
+  return update && update.line ? { down, keys, line: update.line } : null;
+}
+
+// --- The view's gestures ---
+
+function pinchOf() {
+  const [a, b] = [...touches.values()];
+  return { centre: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, distance: Math.hypot(a.x - b.x, a.y - b.y) };
+}
+
+function startPinch() {
+  pressListeners.forEach((listener) => listener());
+  pinch = pinchOf();
+}
+
+function movePinch() {
+  const next = pinchOf();
+  panBy(next.centre.x - pinch.centre.x, next.centre.y - pinch.centre.y);
+  if (pinch.distance > 0 && next.distance > 0) zoomAt(next.centre.x, next.centre.y, next.distance / pinch.distance);
+  pinch = next;
+}
+
+drawing.addEventListener('pointerdown', (event) => {
+  if (!isOpen()) return;
+  if (event.pointerType === 'touch') {
+    touches.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    if (touches.size === 2) {
+      event.preventDefault();
+      if (press && press.pointerType === 'touch') takeBackPress();
+      if (!press) startPinch();
+      return;
+    }
+    // A finger after a pinch, before every finger has left, does not draw.
+    if (pinch || touches.size > 2) return;
+  }
+  if (pan || press) return;
+  if (event.button === 1 || (event.button === 0 && spaceHeld)) {
+    event.preventDefault();
+    pressListeners.forEach((listener) => listener());
+    drawing.setPointerCapture(event.pointerId);
+    pan = { pointerId: event.pointerId, x: event.clientX, y: event.clientY };
+    drawing.classList.add('panning');
+    return;
+  }
+  if (!event.isPrimary || event.button !== 0) return;
+  startPress(event);
+});
+
+drawing.addEventListener('pointermove', (event) => {
+  if (!isOpen()) return;
+  if (touches.has(event.pointerId)) touches.set(event.pointerId, { x: event.clientX, y: event.clientY });
+  if (pinch) {
+    if (touches.size >= 2) movePinch();
+    return;
+  }
+  if (pan) {
+    if (event.pointerId !== pan.pointerId) return;
+    panBy(event.clientX - pan.x, event.clientY - pan.y);
+    pan.x = event.clientX;
+    pan.y = event.clientY;
+    return;
+  }
+  if (press && event.pointerId !== press.pointerId) return;
+  if (!press && !event.isPrimary) return;
+  const point = documentPoint(event);
+  const keys = keysOf(event);
+  lastPointer = point;
+  if (press) press.keys = keys;
+  playPointer(pointerLine(press ? 'drag' : 'move', point, keys));
+});
+
+function pointerEnds(event) {
+  touches.delete(event.pointerId);
+  if (pinch && touches.size === 0) pinch = null;
+  else if (pinch && touches.size === 2) pinch = pinchOf();
+  if (pan && event.pointerId === pan.pointerId) {
+    pan = null;
+    drawing.classList.remove('panning');
+  }
+  if (press && event.pointerId === press.pointerId) release(event);
+}
+drawing.addEventListener('pointerup', pointerEnds);
+drawing.addEventListener('pointercancel', pointerEnds);
+
+drawing.addEventListener('wheel', (event) => {
+  if (!isOpen()) return;
+  event.preventDefault();
+  pressListeners.forEach((listener) => listener());
+  const pixels = event.deltaY * [1, 16, 400][event.deltaMode];
+  // A pinch on a touchpad comes as the wheel with Ctrl, in smaller steps.
+  zoomAt(event.clientX, event.clientY, Math.exp(-pixels * (event.ctrlKey ? 0.01 : 0.0015)));
+}, { passive: false });
+
+// --- Keys ---
+
+// Shift or Alt pressed or let go during a press: the line follows at once.
+function keysChanged(event) {
+  if (event.key === 'Alt') event.preventDefault();  // keeps the browser's menu closed
+  if (!press || !lastPointer || (event.key !== 'Shift' && event.key !== 'Alt')) return;
+  const keys = keysOf(event);
+  if (keys.shift === press.keys.shift && keys.alt === press.keys.alt) return;
+  press.keys = keys;
+  playPointer(pointerLine('drag', lastPointer, keys));
+}
+window.addEventListener('keydown', keysChanged);
+window.addEventListener('keyup', keysChanged);
+
+// Space held over the drawing (not over a control it would press) makes a drag pan.
+function typingInto(target) {
+  return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
+    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement || target.closest('dialog');
+}
+function holdSpace(held) {
+  spaceHeld = held;
+  drawing.classList.toggle('pan-ready', held);
+}
+window.addEventListener('keydown', (event) => {
+  if (event.key !== ' ' || typingInto(event.target)) return;
+  event.preventDefault();  // no scrolling
+  holdSpace(true);
+});
+window.addEventListener('keyup', (event) => { if (event.key === ' ') holdSpace(false); });
+window.addEventListener('blur', () => holdSpace(false));

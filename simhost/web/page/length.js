@@ -1,0 +1,92 @@
+// A typed length: right after a line is drawn, a number and Enter make that
+// line exactly that long, from the same start in the same direction. As a
+// host would, the page takes the press back (the user's undo) and plays it
+// again with the pointer's end at that length, so a replay draws the same.
+import { boxOpen } from './boxes.js';
+import { onReset } from './drawing.js';
+import { lineMeasures, onPress, onStroke, replayStroke, sayDrawn } from './input.js';
+import { say } from './status.js';
+
+const field = document.getElementById('length');
+// Longer than any artboard a session can make; a typo of many digits stays out.
+const MAX_LENGTH = 1e6;
+
+let stroke = null;  // the line just drawn, which a typed length changes
+let typed = null;   // what was typed so far, or null
+
+export const lengthReady = () => stroke !== null;
+
+// The line a length applies to from now on (null: none).
+function arm(next) {
+  const measures = next && lineMeasures(next.line);
+  stroke = measures ? next : null;
+  typed = null;
+  if (measures) field.value = measures.length.toFixed(1);
+}
+
+export function endTyping() {
+  if (typed !== null) sayDrawn(stroke.line, stroke.keys);
+  stroke = null;
+  typed = null;
+}
+
+function showTyped() {
+  say(`Length: ${typed}▏ (Enter sets it, Escape leaves the line as it is)`);
+}
+
+// Makes the line just drawn `value` long; false with a message when it cannot.
+export function setLength(value) {
+  if (!stroke) {
+    say('A length applies to the line just drawn: draw a line first.');
+    return false;
+  }
+  const length = Number(value);
+  if (!Number.isFinite(length) || length <= 0 || length > MAX_LENGTH) {
+    say(`A length is a number above 0 and up to ${MAX_LENGTH}: “${value}” is not one.`);
+    typed = null;
+    return false;
+  }
+  const { x1, y1, x2, y2 } = stroke.line;
+  const now = Math.hypot(x2 - x1, y2 - y1);
+  if (now === 0) {
+    say('The line has no direction to lengthen it in.');
+    return false;
+  }
+  const end = { x: x1 + (x2 - x1) * length / now, y: y1 + (y2 - y1) * length / now };
+  const next = replayStroke(stroke, end);
+  arm(next);
+  if (!next) return false;
+  sayDrawn(next.line, next.keys);
+  return true;
+}
+
+onStroke(arm);
+onPress(endTyping);
+onReset(() => arm(null));
+
+window.addEventListener('keydown', (event) => {
+  if (!stroke || boxOpen() || event.ctrlKey || event.metaKey || event.altKey) return;
+  const target = event.target;
+  if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLButtonElement) return;
+  if (/^[0-9.]$/.test(event.key)) {
+    typed = (typed ?? '') + event.key;
+  } else if (event.key === 'Backspace' && typed !== null) {
+    typed = typed.slice(0, -1);
+  } else if (event.key === 'Enter' && typed !== null) {
+    setLength(typed);
+    typed = null;
+    event.preventDefault();
+    return;
+  } else if (event.key === 'Escape') {
+    endTyping();
+    return;
+  } else {
+    return;
+  }
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  showTyped();
+});
+
+// The field takes the number on Enter, or when it is left.
+field.addEventListener('change', () => setLength(field.value));
