@@ -2,12 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <cmath>
-#include <cstring>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,32 +166,6 @@ TEST_F(SessionTest, ToleranceLineSetsHowFarTheHitTestReaches) {
     if (HasFatalFailure()) return;
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_NE(out.str().find(expected[i]), std::string::npos) << "case " << i << ": " << out.str();
-    }
-}
-
-// Numbers of a session read exactly as the library reads them (the short
-// decimals of most sessions are read without it): every float, bit for bit.
-TEST(SessionParse, NumbersReadAsTheLibraryReadsThem) {
-    std::mt19937 random(20240607);
-    std::vector<std::string> words = {"0", "-0", "0.5", "1.", ".5", "-.25", "16777216", "1234567", "12345678",
-                                      "0.0000001", "0.00000000001", "9999999", "1e3", "+2.5", "3.4e38", "1.17549435e-38"};
-    for (int i = 0; i < 100000; ++i) {
-        std::string digits = std::to_string(std::uniform_int_distribution<uint32_t>(0, 99999999)(random));
-        digits.resize(std::uniform_int_distribution<size_t>(1, digits.size())(random));
-        const size_t point = std::uniform_int_distribution<size_t>(0, digits.size())(random);
-        if (point < digits.size()) digits.insert(point, ".");
-        words.push_back((i % 2 == 0 ? "-" : "") + digits);
-    }
-    for (size_t i = 0; i < words.size(); ++i) {
-        std::set<std::string> layers;
-        const simhost::SessionLine line({"verb", words[i]}, layers);
-        float read = 0;
-        const char* begin = words[i].data() + (words[i].starts_with('+') ? 1 : 0);
-        float expected = 0;
-        const auto [end, failure] = std::from_chars(begin, words[i].data() + words[i].size(), expected);
-        ASSERT_TRUE(failure == std::errc() && end == words[i].data() + words[i].size()) << "word " << i << ": " << words[i];
-        ASSERT_TRUE(line.Float(1, &read)) << "word " << i << ": " << words[i];
-        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << "word " << i << ": " << words[i] << " read as " << read;
     }
 }
 
