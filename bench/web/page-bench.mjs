@@ -27,10 +27,12 @@ const PATHS = 10000;
 const SIZES = [1000, 10000, 100000];
 const SIZE_OPENS = 3;
 const SIZE_MOVES = 200;
-// The bounds of simhost/formats/Budget.h: a session's bytes and one line's;
-// the session opened is just under both, its grid some 3 000 guide lines (of 4 096).
+// The bounds of simhost/formats/Budget.h: a session's bytes, one line's, and
+// the points of all its paths; the session opened is just under them, its
+// grid some 3 000 guide lines (of 4 096).
 const SESSION_BYTES = 16 << 20;
 const LINE_BYTES = 65536;
+const SESSION_POINTS = 1 << 20;
 const GRID_SPACING = 2.5;
 
 function percentile(values, p) {
@@ -58,8 +60,9 @@ function largeSession(paths = PATHS) {
   return lines.join('\n') + '\n';
 }
 
-// Paths of as many points as a line holds (a random walk over the artboard),
-// until the session is as large as a session may be; and a fine grid.
+// Paths of as many points as a line holds (a random walk over the artboard,
+// three decimals to a number), until the session is as large as a session
+// may be or holds as many points as it may; and a fine grid.
 function largestSession() {
   let seed = 19700101;
   const random = () => {
@@ -74,15 +77,17 @@ function largestSession() {
     let x = random() * 1600;
     let y = random() * 1000;
     let path = 'path';
-    while (path.length < LINE_BYTES - 32) {
+    let pathPoints = 0;
+    while (path.length < LINE_BYTES - 32 && points + pathPoints < SESSION_POINTS) {
       x = Math.min(1599, Math.max(1, x + random() * 20 - 10));
       y = Math.min(999, Math.max(1, y + random() * 20 - 10));
-      path += ` ${x.toFixed(2)},${y.toFixed(2)}`;
-      points += 1;
+      path += ` ${x.toFixed(3)},${y.toFixed(3)}`;
+      pathPoints += 1;
     }
-    if (bytes + path.length + 1 > SESSION_BYTES) break;
+    if (pathPoints < 2 || bytes + path.length + 1 > SESSION_BYTES) break;
     lines.push(path);
     bytes += path.length + 1;
+    points += pathPoints;
   }
   return { text: lines.join('\n') + '\n', paths: lines.length - head.length, points, bytes };
 }
@@ -289,9 +294,9 @@ ${sizeTable}
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
 - Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
 - By the size: the drawing (two-point paths as above, denser as they are more) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
-- Of opening the largest drawing, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building one element per art and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
+- Of opening the largest drawing, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
 - The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.
-- The largest session: a session file just under the bound on a session's bytes (${SESSION_BYTES >> 20} MiB), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
+- The largest session: a session file just under the bounds on a session's bytes (${SESSION_BYTES >> 20} MiB) and on its paths' points (${SESSION_POINTS.toLocaleString('en').replace(/,/g, ' ')}), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
 - Raw results: \`build/bench/web.json\`.
 `;
 let text = readFileSync(benchmarksPath, 'utf8');
