@@ -173,7 +173,8 @@ bench: deps-bench
 	@echo "Written: $(CURDIR)/BENCHMARKS.md"
 
 # The page's rows of BENCHMARKS.md (bench/web): its size, first load, and
-# pointer events over 10 000 paths in chromium.
+# pointer events over 10 000 paths in chromium, and opening and pointer moves
+# over 1 000 to 100 000 paths.
 bench-web: web web-test-deps
 	@mkdir -p $(BENCH_DIR)
 	node bench/web/page-bench.mjs $(WEB) BENCHMARKS.md $(BENCH_DIR)/web.json

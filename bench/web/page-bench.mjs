@@ -1,12 +1,14 @@
 // The page's speed in the system's chromium (headless, through playwright-core
 // as tests/web installs it): the size of the program, its first load from a
 // local server, a pointer move and a drag over a document of 10 000 paths,
-// from the event to the next paint and inside the WebAssembly call, and
+// from the event to the next paint and inside the WebAssembly call, the
+// opening of and pointer moves over documents of 1 000 to 100 000 paths, and
 // opening the largest session the bounds on sessions allow.
 //   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
 // Prints the rows and writes them into BENCHMARKS.md as its section "The page
 // in a browser" (replacing the one there). Measures; asserts nothing.
 import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { resolve } from 'node:path';
 import { openBrowser, servePage } from '../../tests/web/browser.mjs';
@@ -21,10 +23,16 @@ const LOADS = 7;
 const MOVES = 400;
 const DRAG_STEPS = 200;
 const PATHS = 10000;
-// The bounds of simhost/formats/Budget.h: a session's bytes and one line's;
-// the session opened is just under both, its grid some 3 000 guide lines (of 4 096).
+// The drawings of the size table: each opened SIZE_OPENS times, then SIZE_MOVES moves over it.
+const SIZES = [1000, 10000, 100000];
+const SIZE_OPENS = 3;
+const SIZE_MOVES = 200;
+// The bounds of simhost/formats/Budget.h: a session's bytes, one line's, and
+// the points of all its paths; the session opened is just under them, its
+// grid some 3 000 guide lines (of 4 096).
 const SESSION_BYTES = 16 << 20;
 const LINE_BYTES = 65536;
+const SESSION_POINTS = 1 << 20;
 const GRID_SPACING = 2.5;
 
 function percentile(values, p) {
@@ -32,16 +40,16 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-// 10 000 short two-point paths spread over the artboard, the same each run,
-// and a layer above them to draw in.
-function largeSession() {
+// `paths` short two-point paths spread over the artboard, the same each run,
+// and a layer above them to draw in. The density grows with the count.
+function largeSession(paths = PATHS) {
   let seed = 20240607;
   const random = () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed / 2147483648;
   };
   const lines = ['document 1600 1000', 'layer Paths', 'style stroke #6b7b8c width 1'];
-  for (let i = 0; i < PATHS; i += 1) {
+  for (let i = 0; i < paths; i += 1) {
     const x = (random() * 1560 + 20).toFixed(2);
     const y = (random() * 960 + 20).toFixed(2);
     const dx = (random() * 40 - 20).toFixed(2);
@@ -52,8 +60,9 @@ function largeSession() {
   return lines.join('\n') + '\n';
 }
 
-// Paths of as many points as a line holds (a random walk over the artboard),
-// until the session is as large as a session may be; and a fine grid.
+// Paths of as many points as a line holds (a random walk over the artboard,
+// three decimals to a number), until the session is as large as a session
+// may be or holds as many points as it may; and a fine grid.
 function largestSession() {
   let seed = 19700101;
   const random = () => {
@@ -68,15 +77,17 @@ function largestSession() {
     let x = random() * 1600;
     let y = random() * 1000;
     let path = 'path';
-    while (path.length < LINE_BYTES - 32) {
+    let pathPoints = 0;
+    while (path.length < LINE_BYTES - 32 && points + pathPoints < SESSION_POINTS) {
       x = Math.min(1599, Math.max(1, x + random() * 20 - 10));
       y = Math.min(999, Math.max(1, y + random() * 20 - 10));
-      path += ` ${x.toFixed(2)},${y.toFixed(2)}`;
-      points += 1;
+      path += ` ${x.toFixed(3)},${y.toFixed(3)}`;
+      pathPoints += 1;
     }
-    if (bytes + path.length + 1 > SESSION_BYTES) break;
+    if (pathPoints < 2 || bytes + path.length + 1 > SESSION_BYTES) break;
     lines.push(path);
     bytes += path.length + 1;
+    points += pathPoints;
   }
   return { text: lines.join('\n') + '\n', paths: lines.length - head.length, points, bytes };
 }
@@ -106,10 +117,26 @@ function instrument() {
   window.benchSamples = samples;
 }
 
+// Opens `text` through the page's own call; the time the call took (the page
+// builds its elements in it), the WebAssembly call's share, and the time to
+// the first task after the next frame's paint (the drawing shown).
+async function openInPage(text) {
+  const started = performance.now();
+  const scene = window.traxPage.openSession(text);
+  const returned = performance.now();
+  const call = window.traxPage.timings[window.traxPage.timings.length - 1];
+  await new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(0);
+  }));
+  return { ms: returned - started, toPaint: performance.now() - started, call, arts: scene.arts.length, ok: scene.ok };
+}
+
 // The browser first: a skip then leaves no server behind.
 const browser = await openBrowser();
 const server = await servePage(pageDir);
-const results = {};
+const results = { loadAverage: loadavg() };
 try {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
@@ -130,26 +157,23 @@ try {
   results.loadMs = { median: percentile(loads, 50), max: Math.max(...loads), runs: loads };
 
   // The large document.
-  const opened = await page.evaluate((text) => {
-    const started = performance.now();
-    const scene = window.traxPage.openSession(text);
-    const call = window.traxPage.timings[window.traxPage.timings.length - 1];
-    return { ms: performance.now() - started, call, arts: scene.arts.length };
-  }, largeSession());
-  results.open = opened;
+  results.open = await page.evaluate(openInPage, largeSession());
   await page.evaluate(instrument);
 
   const box = await page.locator('#picture svg').first().boundingBox();
   const at = (u, v) => ({ x: box.x + box.width * u, y: box.y + box.height * v });
   const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 
-  // Moves over the whole drawing: over art and between it.
-  for (let i = 0; i < MOVES; i += 1) {
-    const p = at(0.05 + 0.9 * ((i * 37) % MOVES) / MOVES, 0.05 + 0.9 * ((i * 91) % MOVES) / MOVES);
-    await page.mouse.move(p.x, p.y);
-    await settle();
-  }
-  const moves = await page.evaluate(() => window.benchSamples.splice(0));
+  // Moves over the whole drawing, over art and between it: the samples.
+  const moveOver = async (count) => {
+    for (let i = 0; i < count; i += 1) {
+      const p = at(0.05 + 0.9 * ((i * 37) % count) / count, 0.05 + 0.9 * ((i * 91) % count) / count);
+      await page.mouse.move(p.x, p.y);
+      await settle();
+    }
+    return page.evaluate(() => window.benchSamples.splice(0));
+  };
+  const moves = await moveOver(MOVES);
 
   // A long drag: the line is drawn again at every step.
   const start = at(0.3, 0.6);
@@ -163,6 +187,17 @@ try {
   await page.mouse.up();
   const drags = await page.evaluate(() => window.benchSamples.splice(0));
 
+  // The size table: each drawing opened a few times, then moves over the last opening.
+  results.sizes = [];
+  for (const paths of SIZES) {
+    const text = largeSession(paths);
+    const opens = [];
+    for (let i = 0; i < SIZE_OPENS; i += 1) opens.push(await page.evaluate(openInPage, text));
+    if (opens.some((o) => !o.ok || o.arts !== paths)) throw new Error(`the ${paths}-path drawing did not open: ${JSON.stringify(opens)}`);
+    await page.evaluate(() => window.benchSamples.splice(0));
+    results.sizes.push({ paths, opens, moves: await moveOver(SIZE_MOVES) });
+  }
+
   const summary = (samples) => ({
     count: samples.length,
     p95FromEvent: percentile(samples.map((s) => s.fromEvent), 95),
@@ -175,6 +210,11 @@ try {
   });
   results.moves = summary(moves);
   results.drags = summary(drags);
+  for (const size of results.sizes) {
+    const median = (key) => percentile(size.opens.map((o) => o[key]), 50);
+    size.open = { toPaint: median('toPaint'), ms: median('ms'), call: median('call'), slowest: Math.max(...size.opens.map((o) => o.toPaint)) };
+    size.moves = summary(size.moves);
+  }
 
   // The largest session: from the call to the next paint, and inside the WebAssembly call.
   const largest = largestSession();
@@ -221,11 +261,24 @@ const rows = [
     + `${results.largest.paths} paths, ${results.largest.points} points, ${results.largest.guides} guide lines`
     + (results.largest.ok ? '' : `; refused: ${results.largest.error}`)],
 ];
-const widths = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length), ['figure', 'value', 'note'][i].length));
-const line = (r) => `| ${r.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
-const table = [line(['figure', 'value', 'note']), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...rows.map(line)].join('\n');
+function markdownTable(head, body) {
+  const widths = head.map((_, i) => Math.max(...[head, ...body].map((r) => r[i].length)));
+  const line = (r) => `| ${r.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
+  return [line(head), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`, ...body.map(line)].join('\n');
+}
+const table = markdownTable(['figure', 'value', 'note'], rows);
+const count = (n) => n.toLocaleString('en').replace(/,/g, ' ');
+const sizeTable = markdownTable(
+  ['paths', 'open, to paint', 'of which openSession', 'of which WebAssembly', 'move: handler to paint, p95', 'move: WebAssembly, p95'],
+  results.sizes.map((size) => [
+    count(size.paths), ms(size.open.toPaint), ms(size.open.ms), ms(size.open.call),
+    `${ms(size.moves.p95FromHandler)} (median ${ms(size.moves.medianFromHandler)})`, ms(size.moves.p95Call),
+  ]));
 console.log(table);
+console.log(sizeTable);
 
+const largest = results.sizes[results.sizes.length - 1];
+const share = (part, whole) => `${Math.round((100 * part) / whole)} %`;
 const HEADING = '## The page in a browser';
 const section = `${HEADING}
 
@@ -234,9 +287,16 @@ served from \`build/web\` by python's http.server on 127.0.0.1. Written by that 
 
 ${table}
 
+By the size of the drawing (goals: opening 100 000 paths in 1 s or less; a pointer move over it 8 ms or less at p95, handler to paint):
+
+${sizeTable}
+
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
-- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${PATHS.toLocaleString('en').replace(/,/g, ' ')} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
-- The largest session: a session file just under the bound on a session's bytes (${SESSION_BYTES >> 20} MiB), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
+- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
+- By the size: the drawing (two-point paths as above, denser as they are more) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
+- Of opening the largest drawing, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
+- The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.
+- The largest session: a session file just under the bounds on a session's bytes (${SESSION_BYTES >> 20} MiB) and on its paths' points (${SESSION_POINTS.toLocaleString('en').replace(/,/g, ' ')}), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
 - Raw results: \`build/bench/web.json\`.
 `;
 let text = readFileSync(benchmarksPath, 'utf8');

@@ -183,10 +183,11 @@ struct Place {
 }  // namespace
 
 struct Document::ArtIndex {
-    bgi::rtree<IndexEntry, bgi::quadratic<16>> tree;  // the R* split trips gcc 12's bounds warnings on MinGW
+    using Tree = bgi::rtree<IndexEntry, bgi::quadratic<16>>;  // the R* split trips gcc 12's bounds warnings on MinGW
+    Tree tree;
     std::unordered_map<int32_t, IndexBox> filed;  // the box under which each art in `tree` is filed
     std::set<int32_t> unbounded;                  // art without a finite box: a candidate at every point
-    std::set<int32_t> stale;                      // art that may have changed since it was filed
+    ArtIdSet stale;                               // art that may have changed since it was filed
     std::unordered_map<int32_t, Place> places;
 
     void Unfile(int32_t id) {
@@ -211,6 +212,41 @@ struct Document::ArtIndex {
     }
 
     double Key(int32_t id) const { return places.at(id).key; }
+
+    // Files the art that may have changed again. When much of the document
+    // has (a drawing just opened), the tree is built anew from every art in
+    // one go: packed, far quicker than filing art one by one, and quicker to search.
+    template <class Find>
+    void Refresh(const Find& find) {
+        if (stale.Size() == 0) return;
+        const std::vector<int32_t> changed = stale.Take();
+        if (changed.size() * 8 < places.size()) {
+            for (int32_t id : changed) {
+                Unfile(id);
+                const Art* art = find(id);
+                if (art != nullptr && places.count(id) != 0) File(id, *art);
+            }
+            return;
+        }
+        std::vector<IndexEntry> entries;
+        entries.reserve(places.size());
+        filed.clear();
+        filed.reserve(places.size());
+        unbounded.clear();
+        for (const auto& [id, place] : places) {
+            const Art* art = find(id);
+            IndexBox box;
+            switch (art == nullptr ? Extent::kNothing : ExtentOf(*art, &box)) {
+                case Extent::kNothing: break;
+                case Extent::kBox:
+                    entries.emplace_back(box, id);
+                    filed.emplace(id, box);
+                    break;
+                case Extent::kUnbounded: unbounded.insert(id); break;
+            }
+        }
+        tree = Tree(entries.begin(), entries.end());
+    }
 };
 
 PathStyle DefaultPathStyle() {
@@ -252,14 +288,14 @@ void Document::Placed(int32_t id, int layer, size_t position) {
         key = index_->Key(arts[position + 1]) - 1.0;
     }
     places[id] = Place{layer, key};
-    index_->stale.insert(id);
-    changedArts_.insert(id);
+    index_->stale.Insert(id);
+    changedArts_.Insert(id);
 }
 
 void Document::Removed(int32_t id) {
-    changedArts_.insert(id);
+    changedArts_.Insert(id);
     index_->Unfile(id);
-    index_->stale.erase(id);
+    index_->stale.Erase(id);
     index_->places.erase(id);
 }
 
@@ -287,34 +323,32 @@ int Document::FindLayer(const std::string& name) const {
 }
 
 int32_t Document::AddPath(std::vector<PathSegment> segments, bool closed, const PathStyle& style, int32_t attributes) {
-    if (layers_.empty()) AddLayer("Layer 1");
     Art art;
-    art.id = nextId_++;
     art.type = kArtTypePath;
     art.attributes = attributes;
     art.segments = std::move(segments);
     art.closed = closed;
     art.style = style;
-    auto& arts = layers_[static_cast<size_t>(currentLayer_)].arts;
-    arts.push_back(art.id);
-    arts_[art.id] = art;
-    Placed(art.id, currentLayer_, arts.size() - 1);
-    return art.id;
+    return AddOnTop(std::move(art));
 }
 
 int32_t Document::AddText(const TextArt& text, const PathStyle& style, int32_t attributes) {
-    if (layers_.empty()) AddLayer("Layer 1");
     Art art;
-    art.id = nextId_++;
     art.type = kArtTypeText;
     art.attributes = attributes;
     art.style = style;
     art.text = text;
+    return AddOnTop(std::move(art));
+}
+
+int32_t Document::AddOnTop(Art&& art) {
+    if (layers_.empty()) AddLayer("Layer 1");
+    const int32_t id = art.id = nextId_++;
     auto& arts = layers_[static_cast<size_t>(currentLayer_)].arts;
-    arts.push_back(art.id);
-    arts_[art.id] = art;
-    Placed(art.id, currentLayer_, arts.size() - 1);
-    return art.id;
+    arts.push_back(id);
+    arts_.emplace_hint(arts_.end(), id, std::move(art));  // ids only grow
+    Placed(id, currentLayer_, arts.size() - 1);
+    return id;
 }
 
 const Art* Document::FindArt(int32_t id) const {
@@ -326,8 +360,8 @@ Art* Document::FindArt(int32_t id) {
     const auto it = arts_.find(id);
     if (it == arts_.end()) return nullptr;
     // The caller may change its outline: file it again before the next hit test.
-    index_->stale.insert(id);
-    changedArts_.insert(id);
+    index_->stale.Insert(id);
+    changedArts_.Insert(id);
     return &it->second;
 }
 
@@ -452,12 +486,7 @@ void Document::HitTest(Point point, int32_t onlyArt, HitRecord* record) const {
 
     // The index is a cache of the art's outlines: bring changed art up to date.
     ArtIndex& index = *index_;
-    for (int32_t id : index.stale) {
-        index.Unfile(id);
-        const Art* art = FindArt(id);
-        if (art != nullptr && index.places.count(id) != 0) index.File(id, *art);
-    }
-    index.stale.clear();
+    index.Refresh([this](int32_t id) { return FindArt(id); });
 
     // The art whose box comes within the tolerance of the point, topmost first:
     // layers from the top, art from the top of each layer. One art asked for
@@ -523,8 +552,8 @@ void Document::Revert(Transaction& transaction, Transaction* inverse) {
                 continue;
             }
             arts_[it->artId] = *it->before;
-            index_->stale.insert(it->artId);
-            changedArts_.insert(it->artId);
+            index_->stale.Insert(it->artId);
+            changedArts_.Insert(it->artId);
             continue;
         }
         if (layer >= 0) {
@@ -567,10 +596,45 @@ bool Document::MoveStep(std::vector<Transaction>& from, std::vector<Transaction>
     return true;
 }
 
-std::vector<int32_t> Document::TakeChangedArts() {
-    std::vector<int32_t> changed(changedArts_.begin(), changedArts_.end());
-    changedArts_.clear();
-    return changed;
+std::vector<int32_t> Document::TakeChangedArts() { return changedArts_.Take(); }
+
+void ArtIdSet::Insert(int32_t id) {
+    const auto at = static_cast<size_t>(id);
+    if (at >= marks_.size()) marks_.resize(at + 1);
+    if (marks_[at]) return;
+    marks_[at] = true;
+    ++count_;
+    order_.push_back(id);
+    // Ids erased and inserted again, over and over, must not make the list grow without end.
+    if (order_.size() > 2 * count_ + 64) {
+        std::vector<int32_t> ids = Take();
+        for (int32_t kept : ids) marks_[static_cast<size_t>(kept)] = true;
+        count_ = ids.size();
+        order_ = std::move(ids);
+    }
+}
+
+void ArtIdSet::Erase(int32_t id) {
+    const auto at = static_cast<size_t>(id);
+    if (at < marks_.size() && marks_[at]) {
+        marks_[at] = false;
+        --count_;
+    }
+}
+
+std::vector<int32_t> ArtIdSet::Take() {
+    std::vector<int32_t> ids;
+    ids.reserve(count_);
+    for (int32_t id : order_) {
+        const auto at = static_cast<size_t>(id);
+        if (!marks_[at]) continue;
+        marks_[at] = false;
+        ids.push_back(id);
+    }
+    order_.clear();
+    count_ = 0;
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 }  // namespace simhost

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +53,22 @@ struct ArtChange {
 };
 using Transaction = std::vector<ArtChange>;
 
+// A set of art ids, which count up from 1: a mark per id and the ids in the
+// order they came, so that a whole drawing goes in quickly.
+class ArtIdSet {
+public:
+    void Insert(int32_t id);
+    void Erase(int32_t id);
+    size_t Size() const { return count_; }
+    // The ids, each once, in ascending order; the set is left empty.
+    std::vector<int32_t> Take();
+
+private:
+    std::vector<bool> marks_;     // by id
+    std::vector<int32_t> order_;  // may also hold ids erased since (unmarked) or twice
+    size_t count_ = 0;
+};
+
 class Document {
 public:
     Document();
@@ -81,6 +96,8 @@ public:
     Art* FindArt(int32_t id);
     // The layer that holds art `id`, or -1.
     int LayerOf(int32_t id) const;
+    // Where art `id` lies in its layer's paint order; SIZE_MAX when it lies in no layer.
+    size_t PositionInLayer(int32_t id) const;
     // Every art in paint order (bottom layer first), with its layer.
     std::vector<std::pair<int, const Art*>> ArtsInPaintOrder() const;
 
@@ -130,12 +147,12 @@ public:
 private:
     struct ArtIndex;  // the hit test's spatial index and the paint order (Document.cpp)
 
+    // Gives `art` the next id and places it on top of the current layer. Returns its id.
+    int32_t AddOnTop(Art&& art);
     // Files art `id`, just placed at `position` of layer `layer`, in the index.
     void Placed(int32_t id, int layer, size_t position);
     // Takes art `id` out of the index (before it leaves its layer).
     void Removed(int32_t id);
-    // Where art `id` lies in its layer's paint order; SIZE_MAX when it lies in no layer.
-    size_t PositionInLayer(int32_t id) const;
     // Records art `id`'s state before its first change in the open transaction.
     void Touch(int32_t id);
     // Takes `transaction` back; *inverse (if given) becomes the transaction that makes it again.
@@ -152,7 +169,7 @@ private:
     Transaction open_;
     std::vector<Transaction> undoStack_;
     std::vector<Transaction> redoStack_;
-    std::set<int32_t> changedArts_;
+    ArtIdSet changedArts_;
     std::unique_ptr<ArtIndex> index_;
     mutable uint64_t hitCandidatesSeen_ = 0;
 };

@@ -15,19 +15,35 @@ namespace simhost {
 
 namespace {
 
+// "X Y" of a point in the picture's coordinates (y down).
+void AppendXY(std::string& d, Point p, float height) {
+    AppendSvgNumber(d, p.x);
+    d += ' ';
+    AppendSvgNumber(d, height - p.y);
+}
+
 std::string PathData(const Art& art, float height) {
     std::string d;
     const auto& s = art.segments;
-    auto xy = [height](Point p) { return SvgNumber(p.x) + " " + SvgNumber(height - p.y); };
+    auto curve = [&](const PathSegment& from, const PathSegment& to) {
+        d += " C";
+        AppendXY(d, from.outHandle, height);
+        d += ' ';
+        AppendXY(d, to.inHandle, height);
+        d += ' ';
+        AppendXY(d, to.point, height);
+    };
     for (size_t i = 0; i < s.size(); ++i) {
         if (i == 0) {
-            d += "M" + xy(s[0].point);
+            d += 'M';
+            AppendXY(d, s[0].point, height);
             continue;
         }
-        d += " C" + xy(s[i - 1].outHandle) + " " + xy(s[i].inHandle) + " " + xy(s[i].point);
+        curve(s[i - 1], s[i]);
     }
     if (art.closed && s.size() > 1) {
-        d += " C" + xy(s.back().outHandle) + " " + xy(s.front().inHandle) + " " + xy(s.front().point) + " Z";
+        curve(s.back(), s.front());
+        d += " Z";
     }
     return d;
 }
@@ -41,8 +57,10 @@ std::string SimplePathData(const Art& art, float height) {
     });
     if (!straight) return PathData(art, height);
     std::string d;
+    d.reserve(s.size() * 16);
     for (size_t i = 0; i < s.size(); ++i) {
-        d += (i == 0 ? "M" : " L") + SvgNumber(s[i].point.x) + " " + SvgNumber(height - s[i].point.y);
+        d += i == 0 ? "M" : " L";
+        AppendXY(d, s[i].point, height);
     }
     if (art.closed && s.size() > 1) d += " Z";
     return d;
@@ -118,10 +136,16 @@ double IsometricGridLines(const Picture& picture) {
 }
 
 std::string ColorText(const RgbColor& color) {
-    auto channel = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", channel(color.red), channel(color.green), channel(color.blue));
-    return buffer;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "#";
+    for (const float value : {color.red, color.green, color.blue}) {
+        // Not printf: it is slow in WebAssembly, and every path's element has a colour.
+        const float unit = value >= 0.0f ? std::min(value, 1.0f) : 0.0f;  // NaN too is 0
+        const auto channel = static_cast<unsigned>(std::lround(unit * 255.0f));
+        text += kHex[channel >> 4];
+        text += kHex[channel & 15];
+    }
+    return text;
 }
 
 // A path with a point beyond the numbers (a line dragged past the largest

@@ -1,5 +1,7 @@
 #include "simhost/render/SvgWriter.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +37,16 @@ size_t Utf8SequenceLength(std::string_view text) {
     return overlong || surrogate || notACharacter ? 0 : length;
 }
 
-// The rule of XmlText; a comment has no quotes to end, so `"` stays there.
-std::string Escaped(std::string_view text, bool quotes) {
-    std::string out;
+// The rule of XmlText, appended to `out`; a comment has no quotes to end, so `"` stays there.
+void AppendEscaped(std::string& out, std::string_view text, bool quotes) {
+    // Most text (numbers, names, colours) is printable ASCII that needs no escape: copied whole.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"';
+    });
+    if (plain) {
+        out += text;
+        return;
+    }
     size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
@@ -56,7 +65,54 @@ std::string Escaped(std::string_view text, bool quotes) {
         }
         at += length;
     }
+}
+
+std::string Escaped(std::string_view text, bool quotes) {
+    std::string out;
+    AppendEscaped(out, text, quotes);
     return out;
+}
+
+// "%.6g" of a value from 0.0001 up to a million, written without printf,
+// whose formatting of floating point (long double arithmetic in software)
+// is slow in WebAssembly. The value is scaled to six whole digits in double
+// arithmetic, less than 1e-9 off the exact product, so a product more than
+// 1e-6 from half way between two roundings rounds as the exact one; one
+// nearer is left to printf, which rounds exactly. False when it is left.
+bool AppendSixDigits(std::string& out, double value) {
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6)) return false;
+    // The exponent of the leading digit, which scales the value to six whole
+    // digits (a product of at least 100000 rounds to no less).
+    int exponent = 5;
+    double scaled = magnitude;
+    while (scaled < 100000) {
+        if (--exponent < -4) return false;
+        scaled = magnitude * kPowers[5 - exponent];
+    }
+    const double rounded = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - rounded) - 0.5) < 1e-6) return false;
+    auto digits = static_cast<int64_t>(rounded);
+    if (digits == 1000000) digits = 100000, ++exponent;  // rounded up to the next power of ten
+    if (exponent > 5) return false;                    // a million and more: "%.6g" writes an exponent
+    char text[6];
+    for (int i = 5; i >= 0; --i, digits /= 10) text[i] = static_cast<char>('0' + digits % 10);
+    int last = 5;  // the last digit kept: trailing zeros after the point go
+    while (last > exponent && last > 0 && text[last] == '0') --last;
+    if (value < 0) out += '-';
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(text, static_cast<size_t>(last + 1));
+        return true;
+    }
+    out.append(text, static_cast<size_t>(exponent + 1));
+    if (last > exponent) {
+        out += '.';
+        out.append(text + exponent + 1, static_cast<size_t>(last - exponent));
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,16 +120,30 @@ std::string Escaped(std::string_view text, bool quotes) {
 std::string XmlText(std::string_view text) { return Escaped(text, true); }
 
 std::string SvgNumber(double value) {
+    std::string text;
+    AppendSvgNumber(text, value);
+    return text;
+}
+
+void AppendSvgNumber(std::string& out, double value) {
     char buffer[32];
     const bool whole = std::fabs(value) < 1e15 && std::nearbyint(value) == value;
-    std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.6g", value);
-    return buffer;
+    if (whole && !(value == 0 && std::signbit(value))) {
+        const auto [end, failure] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+        out.append(buffer, end);
+        return;
+    }
+    if (!whole && AppendSixDigits(out, value)) return;
+    const int length = std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.6g", value);
+    out.append(buffer, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1)));
 }
 
 SvgElement& SvgElement::Set(std::string_view attribute, std::string_view value) {
     attributes_ += ' ';
     attributes_ += attribute;
-    attributes_ += "=\"" + XmlText(value) + '"';
+    attributes_ += "=\"";
+    AppendEscaped(attributes_, value, true);
+    attributes_ += '"';
     return *this;
 }
 
@@ -97,14 +167,44 @@ void SvgWriter::Line(std::string_view text) {
     Grow(line);
 }
 
-void SvgWriter::Add(const SvgElement& element) { Line('<' + element.name_ + element.attributes_ + "/>"); }
+size_t SvgWriter::Start(const SvgElement& element) {
+    const size_t mark = out_.size();
+    out_.append(2 * depth_, ' ');
+    out_ += '<';
+    out_ += element.name_;
+    out_ += element.attributes_;
+    return mark;
+}
+
+// An element is written in place (no copy of a long path's text) and taken
+// back whole when it passes the limit, as Grow would have dropped it.
+void SvgWriter::Keep(size_t mark) {
+    if (overflowed_ || out_.size() > limit_) {
+        out_.resize(mark);
+        overflowed_ = true;
+    }
+}
+
+void SvgWriter::Add(const SvgElement& element) {
+    const size_t mark = Start(element);
+    out_ += "/>\n";
+    Keep(mark);
+}
 
 void SvgWriter::Add(const SvgElement& element, std::string_view text) {
-    Line('<' + element.name_ + element.attributes_ + '>' + XmlText(text) + "</" + element.name_ + '>');
+    const size_t mark = Start(element);
+    out_ += '>';
+    AppendEscaped(out_, text, true);
+    out_ += "</";
+    out_ += element.name_;
+    out_ += ">\n";
+    Keep(mark);
 }
 
 void SvgWriter::Open(const SvgElement& element) {
-    Line('<' + element.name_ + element.attributes_ + '>');
+    const size_t mark = Start(element);
+    out_ += ">\n";
+    Keep(mark);
     open_.push_back(element.name_);
     ++depth_;
 }
@@ -125,7 +225,7 @@ void SvgWriter::Comment(std::string_view text) {
 
 std::string SvgWriter::Finish() {
     while (!open_.empty()) Close();
-    return out_;
+    return std::move(out_);
 }
 
 }  // namespace simhost

@@ -20,11 +20,13 @@ std::string XmlText(std::string_view text);
 // A number in an attribute or path data: whole numbers in full, others with
 // six significant digits.
 std::string SvgNumber(double value);
+// The same, appended to `out`.
+void AppendSvgNumber(std::string& out, double value);
 
 // One element's name and attributes, in the order they are set.
 class SvgElement {
 public:
-    explicit SvgElement(std::string_view name) : name_(name) {}
+    explicit SvgElement(std::string_view name) : name_(name) { attributes_.reserve(128); }  // a path's, at once
     SvgElement& Set(std::string_view attribute, std::string_view value);
     SvgElement& Set(std::string_view attribute, double value) { return Set(attribute, SvgNumber(value)); }
 
@@ -57,12 +59,14 @@ public:
     void Close();                                                // the end of the innermost open element
     void Comment(std::string_view text);                         // <!-- text --> ("--" in it broken)
 
-    // The text, every open element closed.
+    // The text, every open element closed; the writer is left empty.
     std::string Finish();
 
 private:
     explicit SvgWriter(size_t depth) : depth_(depth) {}
     void Line(std::string_view text);
+    size_t Start(const SvgElement& element);  // the indent, "<", the name and the attributes; the length before
+    void Keep(size_t mark);                   // what follows `mark` taken back if past the limit
     void Grow(std::string_view text);
 
     std::string out_;

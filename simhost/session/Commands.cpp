@@ -222,10 +222,14 @@ bool ParseText(SessionLine& line, SessionStep* step) {
     });
 }
 
+// A view sets its tolerance in pixels over its zoom. The bound keeps one hit
+// test from weighing every art of a large drawing.
+constexpr float kMaxTolerance = 1000.0f;
+
 bool ParseTolerance(SessionLine& line, SessionStep* step) {
     float tolerance = 0;
     if (line.Arguments() != 1 || !line.Float(1, &tolerance)) return false;
-    if (tolerance < 0) return line.Fail("T must be 0 or more");
+    if (!(tolerance > 0 && tolerance <= kMaxTolerance)) return line.Fail("T must be more than 0 and at most 1000");
     return Do(step, [tolerance](Player& player) { player.host.document().tolerance = tolerance; });
 }
 
@@ -452,7 +456,10 @@ constexpr SessionCommand kCommands[] = {
     {"path", "path [closed] [locked] [hidden] P P ...",
      "existing path art; P is x,y (a corner) or x,y:inx,iny:outx,outy", ParsePath},
     {"text", "text X Y SIZE \"TEXT\" [locked] [hidden]", "existing text art (art that is not a path)", ParseText},
-    {"tolerance", "tolerance T", "the hit test's tolerance in document units (default 3)", ParseTolerance},
+    {"tolerance", "tolerance T",
+     "the hit test's tolerance in document units, more than 0 and at most 1000 (default 3); a view sets it to its "
+     "pixels / zoom",
+     ParseTolerance},
     {"pref", "pref KEY VALUE | pref KEY none", "a real-number preference (e.g. constrain/angle); none removes it",
      ParsePref},
     {"options", "options WORD", "the plug-in's option word (32 bits) before \"Startup\"", ParseOptions},

@@ -1,7 +1,8 @@
 // Art and paths: "AI Art Suite" (host/ArtSuite.h), "AI Path Suite"
 // (host/PathSuite.h), "AI Path Style Suite" (host/PathStyleSuite.h), "AI
 // Matching Art Suite" (host/MatchingArtSuite.h) and "AI Pathfinder Suite"
-// (host/PathfinderSuite.h). The document (simhost/document) does the work.
+// (host/PathfinderSuite.h). The document (simhost/document) does the work;
+// entries that only read art find it through ReadArtOf, so nothing is redrawn.
 //
 //   AI Art Suite            0 CreateArt         4 FirstArtOfLayer   5 LayerOfArt
 //                           6 TypeOfArt         7 ReadAttributes
@@ -21,7 +22,7 @@ namespace {
 
 // 0
 Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
-    if (created == nullptr || (reference != nullptr && ArtOf(state, reference) == nullptr)) return kErrorBadParameter;
+    if (created == nullptr || (reference != nullptr && ReadArtOf(state, reference) == nullptr)) return kErrorBadParameter;
     int32_t id = 0;
     const ErrorCode result = state.document.CreateArt(type, paintOrder, IdOf(reference), &id);
     if (result != kNoError) return result;
@@ -42,14 +43,14 @@ Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
 
 // 5
 Reply LayerOfArt(HostState& state, ArtHandle art, LayerHandle* layer) {
-    if (ArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
+    if (ReadArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
     *layer = HandleOf<LayerHandle>(state.document.LayerOf(IdOf(art)) + 1);
     return Success(HandleText("layer", *layer));
 }
 
 // 6
 Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
-    const Art* found = ArtOf(state, art);
+    const Art* found = ReadArtOf(state, art);
     if (found == nullptr || type == nullptr) return kErrorBadParameter;
     *type = found->type;
     return Success(std::to_string(*type));
@@ -57,7 +58,7 @@ Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
 
 // 7
 Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* attributes) {
-    const Art* found = ArtOf(state, art);
+    const Art* found = ReadArtOf(state, art);
     if (found == nullptr || attributes == nullptr) return kErrorBadParameter;
     *attributes = found->attributes & mask;
     return Success(std::to_string(*attributes));
@@ -97,7 +98,7 @@ Reply SetClosed(HostState& state, ArtHandle path, int32_t closed) {
 
 // 8: the path's closed flag.
 Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
-    const Art* art = ArtOf(state, path);
+    const Art* art = ReadArtOf(state, path);
     if (art == nullptr || value == nullptr) return kErrorBadParameter;
     if (art->type != kArtTypePath) return kErrorWrongArtType;
     *value = art->closed ? 1 : 0;

@@ -24,6 +24,7 @@ std::string LayersJson(const Document& document) {
 // An art's element and the art below it in its layer (0: none); layer -1: it left the document.
 std::string ArtJson(int32_t id, int layer, int32_t below, const std::string& element) {
     JsonObject json;
+    json.Reserve(element.size() + 64);
     json.Field("id", static_cast<double>(id));
     if (layer < 0) return json.Field("removed", true).Text();
     return json.Field("layer", static_cast<double>(layer))
@@ -48,28 +49,37 @@ std::string WebApp::Open(const std::string& session) {
     const bool played = session_->Play(session, &error);
     host_->document().TakeChangedArts();  // the scene below holds them all
 
-    JsonArray arts;
+    const Document& document = host_->document();
+    size_t count = 0;
+    for (const Layer& layer : document.Layers()) count += layer.arts.size();
     elements_.clear();
     belowOf_.clear();
-    const Document& document = host_->document();
-    for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
-        int32_t below = 0;
-        for (const int32_t id : document.Layers()[layer].arts) {
-            const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
-            belowOf_[id] = below;
-            arts.Add(ArtJson(id, static_cast<int>(layer), below, element));
-            below = id;
-        }
-    }
+    elements_.reserve(count);
+    belowOf_.reserve(count);
     JsonObject scene;
+    scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
     scene.Field("width", picture_.width).Field("height", picture_.height);
     // The picture without its art: the ground, the guides and the title (the
     // session's bounds keep it far within the picture budget).
     std::string unused;
     scene.Field("frame", RenderSvg(Document(), picture_, &unused, budget_).value_or(""));
-    scene.Raw("arts", arts.Text());
-    return scene.Raw("update", Changes(played, error)).Text();
+    scene.Raw("update", Changes(played, error));
+    scene.Written("arts", [&](std::string& text) {
+        text += '[';
+        for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
+            int32_t below = 0;
+            for (const int32_t id : document.Layers()[layer].arts) {
+                const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
+                belowOf_[id] = below;
+                if (text.back() != '[') text += ',';
+                text += ArtJson(id, static_cast<int>(layer), below, element);
+                below = id;
+            }
+        }
+        text += ']';
+    });
+    return scene.Take();
 }
 
 std::string WebApp::Play(const std::string& lines) {
@@ -102,8 +112,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
             if (elements_.erase(id) != 0) arts.Add(ArtJson(id, -1, 0, ""));
             continue;
         }
-        const auto& ids = document.Layers()[static_cast<size_t>(layer)].arts;
-        placed.push_back(Place{layer, static_cast<size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()), id});
+        placed.push_back(Place{layer, document.PositionInLayer(id), id});
     }
     std::sort(placed.begin(), placed.end());
     JsonObject line;

@@ -3,7 +3,12 @@
 // boxes, and what the simhost program writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "HostFixture.h"
 #include "XmlCheck.h"
@@ -54,6 +59,28 @@ TEST(SvgWriter, NumbersKeepWholeValuesWholeAndCommentsStayComments) {
         const char* text;
     } numbers[] = {{3, "3"}, {-12, "-12"}, {0.5, "0.5"}, {123.456789, "123.457"}, {2500000, "2500000"}, {1e20, "1e+20"}};
     for (size_t i = 0; i < std::size(numbers); ++i) EXPECT_EQ(simhost::SvgNumber(numbers[i].value), numbers[i].text) << "case " << i;
+
+    // Numbers are written without printf where that is quick and exact: the
+    // text must be printf's, near every rounding edge and over every magnitude.
+    const double edges[] = {100000.5, 100001.5, -2.5e-4, 0.0001, 0.00009999995, 99999.95, 999999.4, 999999.5,
+                            9.999995, 9.9999949999, 1.0000005, 0.1, 0.3, -0.0, 1e-300, 5e-324, 1e15 + 0.5};
+    std::mt19937_64 random(20240607);
+    std::vector<double> values(std::begin(edges), std::end(edges));
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-6, 8)(random));
+        const double value = (i % 2 == 0 ? 1 : -1) * magnitude;
+        values.push_back(i % 3 == 0 ? static_cast<double>(static_cast<float>(value)) : value);
+        // As near as a double comes to half way between two six-digit roundings.
+        const double unit = std::pow(10.0, std::floor(std::log10(magnitude)) - 5);
+        values.push_back((std::floor(value / unit) + 0.5) * unit);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        char expected[64];
+        const bool whole = std::fabs(v) < 1e15 && std::nearbyint(v) == v;
+        std::snprintf(expected, sizeof expected, whole ? "%.0f" : "%.6g", v);
+        ASSERT_EQ(simhost::SvgNumber(v), expected) << "value " << i << ": " << std::hexfloat << v;
+    }
 
     simhost::SvgWriter out(simhost::SvgElement("svg").Set("a", "x\"y"));
     out.Comment("no bitmap \"#1--2\" -");

@@ -46,7 +46,7 @@ HitRecord TopmostOnItsOwn(const Document& d, Point p) {
 
 // Random art on three layers, changed the ways the host changes art: made at
 // every paint order, given segments, taken back by the tool's undo, undone and
-// redone by the user, and art whose coordinates are not finite.
+// redone by the user, a third of it at once, and art whose coordinates are not finite.
 TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
     std::mt19937 random(20240607);
     auto coordinate = [&] { return std::uniform_real_distribution<float>(0.0f, 200.0f)(random); };
@@ -95,6 +95,11 @@ TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
         const int32_t moved = ids[random() % 180];
         const PathSegment shifted[] = {Corner(coordinate(), coordinate())};
         d.StoreSegments(moved, 0, 1, shifted);
+        // Now and then much of the drawing changes at once, and the index is built anew.
+        for (size_t k = round % 10 == 5 ? 0 : ids.size(); k < ids.size(); k += 3) {
+            const PathSegment anchor[] = {Corner(coordinate(), coordinate())};
+            d.StoreSegments(ids[k], 0, 1, anchor);
+        }
         if (chance(40)) d.RevertTransaction();
         d.CommitTransaction();
         if (chance(15)) d.UndoStep();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "HostFixture.h"
 #include "ResWriter.h"
@@ -12,6 +13,7 @@
 #include "host/SuiteList.h"
 #include "simhost/document/Handles.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/suites/SuiteCommon.h"
 #include "simhost/suites/Suites.h"
 
 namespace simhost_test {
@@ -248,6 +250,60 @@ TEST(HostDocument, TheToolsUndoTakesBackCreatedAndChangedArt) {
 
     d.LayerAt(0).editable = false;
     EXPECT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveReference, kept, &made), simhost::kErrorLocked);
+}
+
+// An entry that only reads art leaves it out of the art changed since the
+// view last drew (and so out of the hit index's art to file again): a pointer
+// moving over a large drawing redraws nothing. An entry that writes marks the
+// art it changes, and no other.
+TEST(HostSuites, ReadEntriesMarkNoArtAndWriteEntriesMarkTheArtTheyChange) {
+    simhost::Host host;
+    simhost::Document& d = host.document();
+    d.AddLayer("Art");
+    const PathSegment corner{{0, 0}, {0, 0}, {0, 0}, 1};
+    const int32_t id = d.AddPath({corner, PathSegment{{10, 0}, {10, 0}, {10, 0}, 1}}, false, simhost::DefaultPathStyle(), 0);
+    const ArtHandle art = simhost::HandleOf<ArtHandle>(id);
+    const ArtSuite& arts = simhost::artTable;
+    const PathSuite& paths = simhost::pathTable;
+    const PathStyle style = simhost::DefaultPathStyle();
+    const Point on{5, 0};
+    // A hit test at a point on the art, which it must find.
+    const auto hitTest = [&](ArtHandle only) {
+        HitRef hit = nullptr;
+        const ErrorCode result = simhost::hitTestTable.HitTestAt(only, &on, 0, &hit);
+        if (result != 0) return result;
+        HitRecord record{};
+        EXPECT_EQ(simhost::hitTestTable.ReadHit(hit, &record), 0);
+        EXPECT_EQ(simhost::IdOf(record.art), id);
+        return simhost::hitTestTable.ReleaseHit(hit);
+    };
+    const struct {
+        const char* entry;
+        bool writes;
+        std::function<ErrorCode()> call;
+    } cases[] = {
+        {"TypeOfArt", false, [&] { int16_t type = 0; return arts.TypeOfArt(art, &type); }},
+        {"ReadAttributes", false, [&] { int32_t value = 0; return arts.ReadAttributes(art, -1, &value); }},
+        {"LayerOfArt", false, [&] { LayerHandle layer = nullptr; return arts.LayerOfArt(art, &layer); }},
+        {"ReadPathFlag", false, [&] { int32_t closed = 0; return paths.ReadPathFlag(art, &closed); }},
+        {"HitTestAt on the art", false, [&] { return hitTest(art); }},
+        {"HitTestAt anywhere", false, [&] { return hitTest(nullptr); }},
+        {"SetSegmentCount", true, [&] { return paths.SetSegmentCount(art, 2); }},
+        {"StoreSegments", true, [&] { return paths.StoreSegments(art, 0, 1, &corner); }},
+        {"SetClosed", true, [&] { return paths.SetClosed(art, 0); }},
+        {"ApplyPathStyle", true, [&] { return simhost::pathStyleTable.ApplyPathStyle(art, &style); }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        d.TakeChangedArts();
+        EXPECT_EQ(cases[i].call(), 0) << "case " << i << " (" << cases[i].entry << ")";
+        EXPECT_EQ(d.TakeChangedArts(), cases[i].writes ? std::vector<int32_t>{id} : std::vector<int32_t>{})
+            << "case " << i << " (" << cases[i].entry << ")";
+    }
+
+    // Art made above a reference: the new art changed, the reference was only read.
+    ArtHandle made = nullptr;
+    ASSERT_EQ(arts.CreateArt(kArtTypePath, kPaintOrderAboveReference, art, &made), 0);
+    EXPECT_EQ(d.TakeChangedArts(), std::vector<int32_t>{simhost::IdOf(made)});
 }
 
 class HostStringsTest : public HostTest {};

@@ -15,6 +15,7 @@
 #include "simhost/session/LiveSession.h"
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
+#include "simhost/session/SessionLine.h"
 
 namespace simhost_test {
 namespace {
@@ -137,6 +138,37 @@ TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {
     EXPECT_EQ(drawn, lines.size());
 }
 
+// A view that zooms sets the tolerance to its pixels over the zoom, as a
+// session line: a point d away from a path hits it when the tolerance is more
+// than d and misses it when it is less, so a replay finds the same paths.
+TEST_F(SessionTest, ToleranceLineSetsHowFarTheHitTestReaches) {
+    constexpr int kPlain = 16000;
+    constexpr int kOnSegment = 16001;
+    const struct {
+        const char* tolerance;  // 3 pixels at 400 % and at 25 %
+        const char* distance;
+        int cursor;
+    } cases[] = {
+        {"0.75", "0.7", kOnSegment},
+        {"0.75", "0.8", kPlain},
+        {"12", "11.9", kOnSegment},
+        {"12", "12.1", kPlain},
+    };
+    std::string text = "document 200 100\nlayer Art\npath 0,0 100,0\n";
+    int line = 3;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        text += std::string("tolerance ") + c.tolerance + "\nmove 50 " + c.distance + "\n";
+        line += 2;
+        expected.push_back("cursor tolerance.session:" + std::to_string(line) + " " + std::to_string(c.cursor) + "\n");
+    }
+    Play(text, "tolerance.session");
+    if (HasFatalFailure()) return;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NE(out.str().find(expected[i]), std::string::npos) << "case " << i << ": " << out.str();
+    }
+}
+
 // A bad line of each command gives that command's usage, and the reason
 // where the words alone do not show it. Every command has a case here.
 TEST(SessionParse, BadLineGivesTheCommandsUsage) {
@@ -160,7 +192,10 @@ TEST(SessionParse, BadLineGivesTheCommandsUsage) {
         {"path closed 1,2 3;4", "usage: path [closed] [locked] [hidden] P P ... (\"3;4\" is not a point)"},
         {"path closed", "usage: path [closed] [locked] [hidden] P P ... (no point)"},
         {"text 1 2 12", "usage: text X Y SIZE \"TEXT\" [locked] [hidden]"},
-        {"tolerance -1", "usage: tolerance T (T must be 0 or more)"},
+        {"tolerance -1", "usage: tolerance T (T must be more than 0 and at most 1000)"},
+        {"tolerance 0", "usage: tolerance T (T must be more than 0 and at most 1000)"},
+        {"tolerance 1000.5", "usage: tolerance T (T must be more than 0 and at most 1000)"},
+        {"tolerance inf", "usage: tolerance T"},
         {"pref constrain/angle", "usage: pref KEY VALUE | pref KEY none"},
         {"options 0x100000000", "usage: options WORD"},
         {"keys", "usage: keys [shift] [alt] | keys none"},

@@ -782,6 +782,57 @@ test('every control is reached with the Tab key, and the keys work the page', as
   await page.waitForSelector('#box:not([open])', { state: 'attached' });
 });
 
+// What the drawing shows, layer by layer, in paint order: one entry per art
+// drawn, its element's name, its attributes but the outline, its text and its
+// outline. `pageSide` reads the page (a run of paths drawn as one <path> gives
+// an entry per subpath); otherwise the program's picture `svgText` is read.
+function paintOrder(page, svgText) {
+  return page.evaluate((text) => {
+    const entry = (element, d) => {
+      const attributes = [...element.attributes].filter((a) => a.name !== 'd' && a.name !== 'data-run')
+        .map((a) => `${a.name}=${a.value}`).sort().join(' ');
+      return `${element.localName} ${attributes} [${element.textContent}] ${d ?? ''}`;
+    };
+    if (text === null) {
+      const svg = document.querySelector('#drawing svg');
+      return [...svg.querySelectorAll(':scope > g.layer')].map((layer) => [...layer.children].flatMap((child) => {
+        if (child.matches('path[data-run]')) return child.getAttribute('d').split(/ (?=M)/).map((d) => entry(child, d));
+        return [...child.children].map((element) => entry(element, element.getAttribute('d')));
+      }));
+    }
+    const svg = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;
+    return [...svg.querySelectorAll(':scope > g')].filter((g) => g.id !== 'guides')
+      .map((layer) => [...layer.children].map((element) => entry(element, element.getAttribute('d'))));
+  }, svgText ?? null);
+}
+
+test('a drawing opened draws runs of alike paths as one element each, in the program\'s paint order, as lines are drawn, undone and redone', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), [
+    'document 400 300', 'layer back',
+    'style fill none stroke #1f4e79 width 2', 'path 20,20 120,80', 'path 20,40 120,100', 'path 20,60 120,120',
+    'style fill #ffcc00 stroke #000000 width 1', 'path closed 200,20 260,20 260,60',
+    'style fill none stroke #1f4e79 width 2', 'path 20,140 120,200', 'path hidden 20,160 120,220', 'path 20,180 120,240',
+    'style fill none stroke #a03030 width 1', 'path 150,150 250,250', 'path 160,150 260,250',
+    'layer front', 'style fill none stroke #1f4e79 width 2', 'path 300,20 380,100', 'path locked 300,40 380,120',
+    'text 300 200 14 "front"', 'current-layer back', ''].join('\n'));
+  // The blue three, the red two, and the front's two (a lock does not show).
+  assert.equal(await page.locator('#drawing svg path[data-run]').count(), 3);
+  const steps = [
+    { name: 'opened', act: async () => {} },
+    { name: 'a line from the middle of a run', act: () => drag(page, { x: 70, y: 70 }, { x: 170, y: 128 }, 4) },
+    { name: 'undone', act: () => page.keyboard.press(`${MOD}+z`) },
+    { name: 'redone', act: () => page.keyboard.press(`${MOD}+Shift+z`) },
+    { name: 'a second line, from the red run', act: () => drag(page, { x: 200, y: 200 }, { x: 300, y: 258 }, 4) },
+  ];
+  for (const [i, step] of steps.entries()) {
+    await step.act();
+    const program = await paintOrder(page, await page.evaluate(() => window.traxPage.picture()));
+    assert.deepEqual(await paintOrder(page), program, `step ${i}: ${step.name}`);
+  }
+  assert.equal((await drawnLines(page)).length, 2, 'both lines drawn');
+});
+
 test('a picture of the page goes to build/screens/web.png', async (t) => {
   const page = await openPage(t, { width: 1100, height: 820 });
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });

@@ -1,6 +1,13 @@
 // The drawing: the program's picture as an <svg> with one group per layer
 // and one element per art. Session lines go to the program, and its answer
 // says which art changed: only those elements are drawn again.
+//
+// A drawing opened with many paths would make as many elements, and the
+// browser's style, layout and paint of them is most of the opening's time.
+// So consecutive unfilled paths of one style in a layer, as opened, are drawn
+// as one <path> (a "run"): its outlines are the same as theirs, one over the
+// other. An art of a run that changes, or that another art goes just above,
+// first splits the run there.
 import { callJson } from './bridge.js';
 import { queueBoxes, holdBoxes, withoutDeclaration } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
@@ -22,8 +29,80 @@ const resetListeners = [];
 const failureListeners = [];
 const updateListeners = [];
 
+const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
+
 function artMarkup(art) {
   return `<g data-art="${art.id}">${art.svg}</g>`;
+}
+
+// An unfilled path with no class of its own (the tool's lines keep theirs):
+// its outline and its style's attributes, or null.
+const RUN_PATH = /^<path d="([^"]*)"( fill="none"[^<>]*)\/>\s*$/;
+function runnable(art) {
+  const match = RUN_PATH.exec(art.svg);
+  return match ? { d: match[1], style: match[2] } : null;
+}
+
+// One layer's art as markup: runs of two or more as one path each, the rest
+// one element per art. `runs` gets each run drawn, in the order of the markup.
+function layerMarkup(arts, runs) {
+  const parts = [];
+  let run = null;
+  const close = () => {
+    if (!run) return;
+    if (run.ids.length === 1) {
+      parts.push(artMarkup(run.art));
+    } else {
+      parts.push(`<path data-run="${run.ids[0]}" d="${run.ds.join(' ')}"${run.style}/>`);
+      runs.push({ element: null, ids: run.ids, ds: run.ds });
+    }
+    run = null;
+  };
+  for (const art of arts) {
+    const path = runnable(art);
+    if (run && path && path.style === run.style) {
+      run.ids.push(art.id);
+      run.ds.push(path.d);
+      continue;
+    }
+    close();
+    if (path) run = { art, style: path.style, ids: [art.id], ds: [path.d] };
+    else parts.push(artMarkup(art));
+  }
+  close();
+  return parts.join('');
+}
+
+// Splits `id`'s run after it: the arts above it in the run go to a run of their own.
+function splitAfter(id) {
+  const run = runOf.get(id);
+  const at = run.ids.indexOf(id) + 1;
+  if (at === run.ids.length) return;
+  const rest = { element: run.element.cloneNode(false), ids: run.ids.splice(at), ds: run.ds.splice(at) };
+  rest.element.dataset.run = String(rest.ids[0]);
+  for (const above of rest.ids) runOf.set(above, rest);
+  run.element.setAttribute('d', run.ds.join(' '));
+  rest.element.setAttribute('d', rest.ds.join(' '));
+  run.element.after(rest.element);
+}
+
+// Takes `id` out of its run, the arts below and above it staying where they
+// were; it is then drawn by an element of its own, made as for new art.
+function leaveRun(id) {
+  const run = runOf.get(id);
+  if (!run) return;
+  const at = run.ids.indexOf(id);
+  if (at > 0) splitAfter(run.ids[at - 1]);
+  splitAfter(id);
+  runOf.get(id).element.remove();
+  runOf.delete(id);
+}
+
+// The element an art goes just after to be drawn above art `id`.
+function elementOf(id) {
+  if (!runOf.has(id)) return artElements.get(id);
+  splitAfter(id);
+  return runOf.get(id).element;
 }
 
 // A fresh program over `text`: the scene it answers (scene.ok: the session
@@ -35,6 +114,7 @@ export function openScene(text) {
   } catch (error) {
     picture.replaceChildren();
     svg = null;
+    runOf.clear();
     liftedIds = null;
     holdBoxes(false);
     resetListeners.forEach((listener) => listener());
@@ -52,8 +132,9 @@ function showScene(scene, text) {
   // The frame is the picture without art; each layer's art goes in a group of its own.
   const frame = withoutDeclaration(scene.frame).replace(/<\/svg>\s*$/, '');
   const byLayer = scene.update.layers.map(() => []);
-  for (const art of scene.arts) byLayer[art.layer].push(artMarkup(art));
-  const groups = byLayer.map((arts, i) => `<g class="layer" data-layer="${i}">${arts.join('')}</g>`).join('');
+  for (const art of scene.arts) byLayer[art.layer].push(art);
+  const runs = [];
+  const groups = byLayer.map((arts, i) => `<g class="layer" data-layer="${i}">${layerMarkup(arts, runs)}</g>`).join('');
   picture.innerHTML = `${frame}${groups}</svg>`;
   svg = picture.querySelector('svg');
   svg.removeAttribute('width');
@@ -68,6 +149,11 @@ function showScene(scene, text) {
   artElements = new Map();
   places.clear();
   for (const element of svg.querySelectorAll('g[data-art]')) artElements.set(Number(element.dataset.art), element);
+  runOf.clear();
+  svg.querySelectorAll('path[data-run]').forEach((element, i) => {
+    runs[i].element = element;
+    for (const id of runs[i].ids) runOf.set(id, runs[i]);
+  });
   for (const art of scene.arts) places.set(art.id, { layer: art.layer, below: art.below });
   liftedIds = null;
   holdBoxes(false);
@@ -138,6 +224,7 @@ export function putBackChanges() {
 }
 
 function placeArt(art) {
+  leaveRun(art.id);
   let element = artElements.get(art.id);
   if (art.removed) {
     if (element) element.remove();
@@ -168,7 +255,7 @@ function putInPlace(id, element) {
     if (group.firstChild !== element) group.prepend(element);
     return true;
   }
-  const belowElement = artElements.get(below);
+  const belowElement = elementOf(below);
   if (!belowElement || belowElement.parentNode !== group) return false;
   if (element.previousSibling !== belowElement) belowElement.after(element);
   return true;

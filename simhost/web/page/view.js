@@ -15,6 +15,9 @@ const MAX_SCALE = 16;
 // tolerance in document units before a session line sets it.
 const TOLERANCE_PIXELS = 3;
 const DEFAULT_TOLERANCE = 3;
+// The most a session's tolerance line may say: a view zoomed far out over a
+// large artboard reaches no further than this.
+const MAX_TOLERANCE = 1000;
 // At least this much of the artboard stays in view, in CSS pixels.
 const KEEP_IN_VIEW = 40;
 
@@ -105,7 +108,7 @@ export function documentPoint(event) {
 // The tolerance line to play before the next pointer line, when the zoom
 // changed it since the session was told ('' when it did not).
 export function toleranceLine() {
-  const wanted = Number(number(TOLERANCE_PIXELS / scale));  // as the line will say it
+  const wanted = Number(number(Math.min(TOLERANCE_PIXELS / scale, MAX_TOLERANCE)));  // as the line will say it
   if (wanted === told) return '';
   told = wanted;
   return toleranceCommand(wanted);
