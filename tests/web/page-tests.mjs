@@ -784,8 +784,8 @@ test('every control is reached with the Tab key, and the keys work the page', as
 
 // What the drawing shows, layer by layer, in paint order: one entry per art
 // drawn, its element's name, its attributes but the outline, its text and its
-// outline. `pageSide` reads the page (a run of paths drawn as one <path> gives
-// an entry per subpath); otherwise the program's picture `svgText` is read.
+// outline: of the program's picture `svgText`, or of the page without it (a
+// run of paths drawn as one <path> gives an entry per subpath).
 function paintOrder(page, svgText) {
   return page.evaluate((text) => {
     const entry = (element, d) => {
