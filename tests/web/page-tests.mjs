@@ -782,6 +782,19 @@ test('every control is reached with the Tab key, and the keys work the page', as
   await page.waitForSelector('#box:not([open])', { state: 'attached' });
 });
 
+test('zoomed out over the largest artboard on a narrow screen, the hit test reaches no further than a session may say', async (t) => {
+  const page = await openPage(t, { width: 320, height: 960 });
+  await page.evaluate(() => window.traxPage.openSession('document 100000 100000\nlayer Art\npath 0,50000 100000,50000\n'));
+  const { scale } = await view(page);
+  assert.ok(3 / scale > 1000, `the view fits the artboard at ${scale}, which asks for no more than 1000`);
+  const before = await drawnLines(page);
+  await drag(page, { x: 50000, y: 50400 }, { x: 60000, y: 56000 }, 4);
+  const line = await oneNewLine(page, before);
+  assert.ok(Math.abs(line.y1 - 50000) < 1, `the line starts on the path, 400 units off, at y ${line.y1}`);
+  const session = await page.evaluate(() => window.traxPage.session());
+  assert.deepEqual(session.match(/^tolerance .*$/gm), ['tolerance 1000'], session);
+});
+
 // What the drawing shows, layer by layer, in paint order: one entry per art
 // drawn, its element's name, its attributes but the outline, its text and its
 // outline: of the program's picture `svgText`, or of the page without it (a
