@@ -763,6 +763,28 @@ test('a finger and a pen draw as the mouse does, on a screen of two device pixel
   assert.match(cursor, /^image-set\(url\("data:image\/png;base64,[^"]+"\) 1(x|dppx), url\("data:image\/png;base64,[^"]+"\) 2(x|dppx)\) 7 7, crosshair$/, cursor);
 });
 
+test('Space pans over a button the mouse pressed last, and presses a button the keyboard went to', async (t) => {
+  const page = await openPage(t);
+  await page.click('#actual-size');
+  const was = await view(page);
+  const at = await toPage(page, 300, 200);
+  await page.mouse.move(at.x, at.y);
+  await page.keyboard.down('Space');
+  await page.mouse.down();
+  await page.mouse.move(at.x - 60, at.y + 40, { steps: 5 });
+  await page.mouse.up();
+  await page.keyboard.up('Space');
+  const now = await view(page);
+  assert.ok(near({ x: now.pan.x - was.pan.x, y: now.pan.y - was.pan.y }, { x: -60, y: 40 }, 1e-3), JSON.stringify([was, now]));
+  assert.equal(now.scale, 1, 'the release of Space pressed "100 %" again, or another button');
+  assert.equal(now.fitted, false);
+
+  for (let i = 0; i < 30 && await page.evaluate(() => document.activeElement.id) !== 'fit'; i += 1) await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'fit', 'Tab reaches Fit');
+  await page.keyboard.press(' ');
+  assert.equal((await view(page)).fitted, true, 'Space pressed Fit');
+});
+
 test('every control is reached with the Tab key, and the keys work the page', async (t) => {
   const page = await openPage(t);
   const reached = new Set();

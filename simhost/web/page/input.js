@@ -279,18 +279,30 @@ function keysChanged(event) {
 window.addEventListener('keydown', keysChanged);
 window.addEventListener('keyup', keysChanged);
 
-// Space held over the drawing (not over a control it would press) makes a drag pan.
-function typingInto(target) {
-  return target instanceof HTMLButtonElement || target instanceof HTMLInputElement ||
-    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement || target.closest('dialog');
+// Space held makes a drag pan, but where it types, or presses a control the
+// keyboard went to. A button or box the mouse clicked keeps the focus
+// without the user meaning it (no focus ring shows): there Space pans, and
+// the control lets the focus go, so that the Space's release presses nothing.
+function pressable(target) {
+  return target instanceof HTMLButtonElement || (target instanceof HTMLInputElement && target.type === 'checkbox');
+}
+// Whether the focus came by the keyboard, as it came: once a key is down the
+// browser shows the focus ring wherever the focus is.
+let focusByKeyboard = false;
+document.addEventListener('focusin', (event) => { focusByKeyboard = event.target.matches(':focus-visible'); });
+function spaceGoesTo(target) {
+  if (target.closest('dialog')) return true;
+  if (pressable(target)) return focusByKeyboard;
+  return target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
 }
 function holdSpace(held) {
   spaceHeld = held;
   drawing.classList.toggle('pan-ready', held);
 }
 window.addEventListener('keydown', (event) => {
-  if (event.key !== ' ' || typingInto(event.target)) return;
+  if (event.key !== ' ' || spaceGoesTo(event.target)) return;
   event.preventDefault();  // no scrolling
+  if (pressable(event.target)) event.target.blur();
   holdSpace(true);
 });
 window.addEventListener('keyup', (event) => { if (event.key === ' ') holdSpace(false); });
