@@ -5,19 +5,16 @@
 // (nor a part of one) behind.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BoundedRun.h"
 #include "HostileModules.h"
 
 namespace {
@@ -26,67 +23,9 @@ namespace fs = std::filesystem;
 using simhost_test::HostileCase;
 using simhost_test::HostileCases;
 
-// AddressSanitizer's shadow memory reserves terabytes of address space: its
-// build runs the program without the limit (the sanitizers watch it instead).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressLimit = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressLimit = false;
-#else
-constexpr bool kAddressLimit = true;
-#endif
-#else
-constexpr bool kAddressLimit = true;
-#endif
-
 // A quarter of what a 32-bit simhost.exe has: the faults these files showed
-// asked for 2 GiB and 16 GiB.
-constexpr rlim_t kAddressBytes = rlim_t{512} << 20;
-// Processor seconds before the kernel stops a program that loops.
-constexpr rlim_t kCpuSeconds = 60;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct ProgramRun {
-    int status = -1;  // exit status; -1 when a signal ended it
-    int signal = 0;
-    std::string out, err;
-};
-
-// Runs simhost with `arguments` in `dir`, its output to DIR/stdout.txt and DIR/stderr.txt.
-ProgramRun RunSimhost(const std::vector<std::string>& arguments, const fs::path& dir) {
-    const std::string outPath = (dir / "stdout.txt").string(), errPath = (dir / "stderr.txt").string();
-    std::vector<std::string> words = {SIMHOST_PROGRAM_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        const rlimit cpu{kCpuSeconds, kCpuSeconds + 5};
-        const rlimit address{kAddressBytes, kAddressBytes};
-        if (setrlimit(RLIMIT_CPU, &cpu) != 0 || (kAddressLimit && setrlimit(RLIMIT_AS, &address) != 0)) _exit(126);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ProgramRun run;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return run;
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.out = ReadText(outPath);
-    run.err = ReadText(errPath);
-    return run;
-}
+// asked for 2 GiB and 16 GiB. A file that makes simhost loop is stopped after a minute.
+constexpr simhost_test::RunLimits kLimits = {size_t{512} << 20, std::chrono::seconds(60)};
 
 class TempDir {
 public:
@@ -117,7 +56,9 @@ TEST_P(HostileModuleTest, SimhostEndsWithItsStatusAndOneLineWithinTheLimits) {
     const HostileCase& hostile = HostileCases()[i];
     const std::string label = "case " + std::to_string(i) + " (" + hostile.name + ")";
     if (!fs::exists(SIMHOST_PROGRAM_PATH)) GTEST_FAIL() << label << ": " << SIMHOST_PROGRAM_PATH << " is not built";
-    if (!kAddressLimit) std::cout << label << ": the sanitizer build runs simhost without the address-space limit\n";
+    if (simhost_test::kUnderAddressSanitizer) {
+        std::cout << label << ": the sanitizer build runs simhost without the address-space limit\n";
+    }
     TempDir dir;
     ASSERT_FALSE(dir.path().empty()) << label << ": no temporary folder";
     const fs::path file = dir.path() / hostile.fileName;
@@ -128,13 +69,14 @@ TEST_P(HostileModuleTest, SimhostEndsWithItsStatusAndOneLineWithinTheLimits) {
     fs::path module = file;
     module.replace_extension(".so");
     const fs::path picture = dir.path() / "picture.svg";
-    const std::vector<std::string> arguments = {hostile.byModule ? "--module" : "--resources",
+    const std::vector<std::string> arguments = {SIMHOST_PROGRAM_PATH,
+                                                hostile.byModule ? "--module" : "--resources",
                                                 hostile.byModule ? module.string() : file.string(),
                                                 "--svg", picture.string(),
                                                 "--boxes", (dir.path() / "boxes").string()};
-    const ProgramRun run = RunSimhost(arguments, dir.path());
+    const simhost_test::BoundedRun run = simhost_test::RunBounded(arguments, dir.path(), kLimits);
 
-    ASSERT_EQ(run.signal, 0) << label << ": simhost ended by signal " << run.signal << "\n" << run.err;
+    ASSERT_TRUE(run.exited) << label << ": simhost " << run.otherwise << "\n" << run.err;
     EXPECT_EQ(run.status, hostile.status) << label << "\n" << run.err;
     if (hostile.status == 0) {
         EXPECT_NE(run.out.find(hostile.expected), std::string::npos)

@@ -8,10 +8,6 @@
 // that names the case rather than as a killed test.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,18 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HOSTILE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOSTILE_UNDER_ASAN 1
-#endif
-#endif
+#include "BoundedRun.h"
 
 namespace {
 
@@ -38,7 +26,7 @@ namespace fs = std::filesystem;
 
 // Far above what simhost needs for any session within its budget (about
 // 200 MiB at the largest), far below what the faults fixed here took.
-constexpr rlim_t kMemoryLimit = rlim_t{768} << 20;
+constexpr size_t kMemoryLimit = size_t{768} << 20;
 
 std::string Repeat(const std::string& text, size_t times) {
     std::string out;
@@ -113,63 +101,6 @@ const std::vector<HostileCase>& Cases() {
     return cases;
 }
 
-// Runs simhost on `session` in `dir` with the memory limit; its exit status,
-// or a description of how it ended otherwise.
-struct Ending {
-    bool exited = false;
-    int status = 0;
-    std::string otherwise;
-};
-
-Ending RunSimhost(const fs::path& dir, const fs::path& session, std::chrono::seconds limit) {
-    const std::string program = SIMHOST_PROGRAM_PATH;
-    const std::string svg = (dir / "out.svg").string();
-    const std::string sessionPath = session.string();
-    const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
-    const pid_t child = fork();
-    if (child == 0) {
-#if !defined(HOSTILE_UNDER_ASAN)
-        const rlimit memory{kMemoryLimit, kMemoryLimit};
-        if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(120);
-#endif
-        const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) _exit(121);
-        execl(program.c_str(), program.c_str(), "--svg", svg.c_str(), sessionPath.c_str(), static_cast<char*>(nullptr));
-        _exit(122);
-    }
-    Ending ending;
-    if (child < 0) {
-        ending.otherwise = "fork failed";
-        return ending;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ending.otherwise = "did not end within " + std::to_string(limit.count()) + " s";
-            return ending;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) {
-        ending.exited = true;
-        ending.status = WEXITSTATUS(status);
-    } else {
-        ending.otherwise = "ended by signal " + std::to_string(WTERMSIG(status));
-    }
-    return ending;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The seconds the child may take: HOSTILE_SECONDS (the ctest TIMEOUT less a margin), or 60.
 std::chrono::seconds TimeLimit() {
     const char* seconds = std::getenv("HOSTILE_SECONDS");
@@ -183,9 +114,9 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
         GTEST_SKIP() << SIMHOST_PROGRAM_PATH << " or " << TRAX_MODULE_PATH << " has not been built";
     }
     const HostileCase& hostile = GetParam();
-#if defined(HOSTILE_UNDER_ASAN)
-    if (hostile.plainBuildOnly) GTEST_SKIP() << hostile.name << " takes minutes under the sanitizers";
-#endif
+    if (hostile.plainBuildOnly && simhost_test::kUnderAddressSanitizer) {
+        GTEST_SKIP() << hostile.name << " takes minutes under the sanitizers";
+    }
     const fs::path dir = fs::temp_directory_path() / ("hostile-" + std::string(hostile.name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -196,11 +127,14 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
     }
     if (hostile.sparse) fs::resize_file(session, uintmax_t{4} << 30);
 
-    const Ending ending = RunSimhost(dir, session, TimeLimit());
-    const std::string err = ReadText(dir / "stderr.txt");
-    EXPECT_TRUE(ending.exited) << hostile.name << ": " << ending.otherwise << "\n" << err.substr(0, 2000);
-    EXPECT_EQ(ending.status, hostile.status) << hostile.name << "\n" << err.substr(0, 2000);
-    EXPECT_NE(err.find(hostile.message), std::string::npos) << hostile.name << ": " << err.substr(0, 2000);
+    // In its own folder, so that a box picture written beside the session or
+    // into the working folder is seen left behind.
+    const simhost_test::BoundedRun run = simhost_test::RunBounded(
+        {SIMHOST_PROGRAM_PATH, "--svg", (dir / "out.svg").string(), session.string()}, dir, {kMemoryLimit, TimeLimit()});
+    const std::string err = run.err.substr(0, 2000);
+    EXPECT_TRUE(run.exited) << hostile.name << ": " << run.otherwise << "\n" << err;
+    EXPECT_EQ(run.status, hostile.status) << hostile.name << "\n" << err;
+    EXPECT_NE(run.err.find(hostile.message), std::string::npos) << hostile.name << ": " << err;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
