@@ -24,7 +24,9 @@ const MOVES = 400;
 const DRAG_STEPS = 200;
 const PATHS = 10000;
 // The drawings of the size table: each opened SIZE_OPENS times, then SIZE_MOVES moves over it.
-const SIZES = [1000, 10000, 100000];
+// The page draws consecutive paths of one style as one element; the last
+// drawing alternates two styles, so that it takes one element per path.
+const SIZES = [{ paths: 1000, styles: 1 }, { paths: 10000, styles: 1 }, { paths: 100000, styles: 1 }, { paths: 100000, styles: 2 }];
 const SIZE_OPENS = 3;
 const SIZE_MOVES = 200;
 // The bounds of simhost/formats/Budget.h: a session's bytes, one line's, and
@@ -41,8 +43,9 @@ function percentile(values, p) {
 }
 
 // `paths` short two-point paths spread over the artboard, the same each run,
-// and a layer above them to draw in. The density grows with the count.
-function largeSession(paths = PATHS) {
+// and a layer above them to draw in. The density grows with the count. With
+// two `styles`, every other path has a second colour.
+function largeSession(paths = PATHS, styles = 1) {
   let seed = 20240607;
   const random = () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -54,6 +57,7 @@ function largeSession(paths = PATHS) {
     const y = (random() * 960 + 20).toFixed(2);
     const dx = (random() * 40 - 20).toFixed(2);
     const dy = (random() * 40 - 20).toFixed(2);
+    if (styles > 1) lines.push(`style stroke ${i % 2 === 0 ? '#6b7b8c' : '#8c6b7b'} width 1`);
     lines.push(`path ${x},${y} ${(Number(x) + Number(dx)).toFixed(2)},${(Number(y) + Number(dy)).toFixed(2)}`);
   }
   lines.push('layer Drawing', 'style stroke #1d3557 width 2');
@@ -189,13 +193,13 @@ try {
 
   // The size table: each drawing opened a few times, then moves over the last opening.
   results.sizes = [];
-  for (const paths of SIZES) {
-    const text = largeSession(paths);
+  for (const { paths, styles } of SIZES) {
+    const text = largeSession(paths, styles);
     const opens = [];
     for (let i = 0; i < SIZE_OPENS; i += 1) opens.push(await page.evaluate(openInPage, text));
     if (opens.some((o) => !o.ok || o.arts !== paths)) throw new Error(`the ${paths}-path drawing did not open: ${JSON.stringify(opens)}`);
     await page.evaluate(() => window.benchSamples.splice(0));
-    results.sizes.push({ paths, opens, moves: await moveOver(SIZE_MOVES) });
+    results.sizes.push({ paths, styles, opens, moves: await moveOver(SIZE_MOVES) });
   }
 
   const summary = (samples) => ({
@@ -271,13 +275,13 @@ const count = (n) => n.toLocaleString('en').replace(/,/g, ' ');
 const sizeTable = markdownTable(
   ['paths', 'open, to paint', 'of which openSession', 'of which WebAssembly', 'move: handler to paint, p95', 'move: WebAssembly, p95'],
   results.sizes.map((size) => [
-    count(size.paths), ms(size.open.toPaint), ms(size.open.ms), ms(size.open.call),
+    `${count(size.paths)}${size.styles > 1 ? ', two styles alternating' : ''}`, ms(size.open.toPaint), ms(size.open.ms), ms(size.open.call),
     `${ms(size.moves.p95FromHandler)} (median ${ms(size.moves.medianFromHandler)})`, ms(size.moves.p95Call),
   ]));
 console.log(table);
 console.log(sizeTable);
 
-const largest = results.sizes[results.sizes.length - 1];
+const largest = results.sizes.filter((size) => size.styles === 1).pop();
 const share = (part, whole) => `${Math.round((100 * part) / whole)} %`;
 const HEADING = '## The page in a browser';
 const section = `${HEADING}
@@ -293,8 +297,8 @@ ${sizeTable}
 
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
 - Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
-- By the size: the drawing (two-point paths as above, denser as they are more) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
-- Of opening the largest drawing, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
+- By the size: the drawing (two-point paths as above, denser as they are more, of one style, so that the page draws them as one element, or of two alternating, one element per path) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
+- Of opening the largest drawing of one style, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
 - The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.
 - The largest session: a session file just under the bounds on a session's bytes (${SESSION_BYTES >> 20} MiB) and on its paths' points (${SESSION_POINTS.toLocaleString('en').replace(/,/g, ' ')}), of paths with as many points as a line may hold (${LINE_BYTES} bytes), over a grid of guides ${GRID_SPACING} apart, opened with the page's own call, timed to the next paint.
 - Raw results: \`build/bench/web.json\`.

@@ -824,7 +824,7 @@ test('zoomed out over the largest artboard on a narrow screen, the hit test reac
 function paintOrder(page, svgText) {
   return page.evaluate((text) => {
     const entry = (element, d) => {
-      const attributes = [...element.attributes].filter((a) => a.name !== 'd' && a.name !== 'data-run')
+      const attributes = [...element.attributes].filter((a) => !['d', 'data-run', 'data-art'].includes(a.name))
         .map((a) => `${a.name}=${a.value}`).sort().join(' ');
       return `${element.localName} ${attributes} [${element.textContent}] ${d ?? ''}`;
     };
@@ -832,7 +832,7 @@ function paintOrder(page, svgText) {
       const svg = document.querySelector('#drawing svg');
       return [...svg.querySelectorAll(':scope > g.layer')].map((layer) => [...layer.children].flatMap((child) => {
         if (child.matches('path[data-run]')) return child.getAttribute('d').split(/ (?=M)/).map((d) => entry(child, d));
-        return [...child.children].map((element) => entry(element, element.getAttribute('d')));
+        return child.matches('g:empty') ? [] : [entry(child, child.getAttribute('d'))];
       }));
     }
     const svg = new DOMParser().parseFromString(text, 'image/svg+xml').documentElement;

@@ -19,7 +19,7 @@ const picture = document.getElementById('picture');  // holds the <svg>
 let svg = null;             // the drawing's <svg>
 let size = { width: 0, height: 0 };  // of the artboard, in document units
 let layerGroups = [];       // one <g> per layer, bottom first
-let artElements = new Map();  // art id -> its <g data-art>
+let artElements = new Map();  // art id -> its element, marked data-art
 const places = new Map();   // art id -> {layer, below}: where its element belongs in the picture
 let lifted = null;          // an <svg> over the picture for the art a press changes
 let liftedIds = null;       // during a press: the ids of the art it changed
@@ -31,8 +31,18 @@ const updateListeners = [];
 
 const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
 
+// An art's own element marked with its id; an art that draws nothing (hidden
+// art, an empty path) keeps its place with an empty group.
 function artMarkup(art) {
-  return `<g data-art="${art.id}">${art.svg}</g>`;
+  const tag = /^<[a-z]+/.exec(art.svg);
+  if (!tag) return `<g data-art="${art.id}"></g>`;
+  return `${tag[0]} data-art="${art.id}"${art.svg.slice(tag[0].length)}`;
+}
+
+const markupHolder = document.createElementNS(SVG_NS, 'g');
+function artElement(art) {
+  markupHolder.innerHTML = artMarkup(art);
+  return markupHolder.firstElementChild;
 }
 
 // An unfilled path with no class of its own (the tool's lines keep theirs):
@@ -148,7 +158,7 @@ function showScene(scene, text) {
   picture.append(lifted);
   artElements = new Map();
   places.clear();
-  for (const element of svg.querySelectorAll('g[data-art]')) artElements.set(Number(element.dataset.art), element);
+  for (const element of svg.querySelectorAll('[data-art]')) artElements.set(Number(element.dataset.art), element);
   runOf.clear();
   svg.querySelectorAll('path[data-run]').forEach((element, i) => {
     runs[i].element = element;
@@ -225,19 +235,16 @@ export function putBackChanges() {
 
 function placeArt(art) {
   leaveRun(art.id);
-  let element = artElements.get(art.id);
+  const old = artElements.get(art.id);
   if (art.removed) {
-    if (element) element.remove();
+    if (old) old.remove();
     artElements.delete(art.id);
     places.delete(art.id);
     return;
   }
-  if (!element) {
-    element = document.createElementNS(SVG_NS, 'g');
-    element.dataset.art = art.id;
-    artElements.set(art.id, element);
-  }
-  element.innerHTML = art.svg;
+  const element = artElement(art);
+  if (old) old.replaceWith(element);
+  artElements.set(art.id, element);
   places.set(art.id, { layer: art.layer, below: art.below });
   if (liftedIds) {
     liftedIds.add(art.id);
