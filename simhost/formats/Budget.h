@@ -55,6 +55,9 @@ struct InputBudget {
     uint64_t hitCandidates = uint64_t{1} << 27;
     size_t sessionBoxes = 256;  // boxes a session opens (each is drawn as a picture of its own)
     float documentSide = 100000.0f;  // the artboard's width and height, in units
+    // The hit test's tolerance, in units (a view sets it to its pixels over its
+    // zoom): past it one hit test would weigh every art of a large drawing.
+    float tolerance = 1000.0f;
 
     // Pictures written from a document.
     size_t gridLines = 4096;  // guide lines of all families together

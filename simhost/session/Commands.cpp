@@ -222,14 +222,11 @@ bool ParseText(SessionLine& line, SessionStep* step) {
     });
 }
 
-// A view sets its tolerance in pixels over its zoom. The bound keeps one hit
-// test from weighing every art of a large drawing.
-constexpr float kMaxTolerance = 1000.0f;
-
 bool ParseTolerance(SessionLine& line, SessionStep* step) {
     float tolerance = 0;
     if (line.Arguments() != 1 || !line.Float(1, &tolerance)) return false;
-    if (!(tolerance > 0 && tolerance <= kMaxTolerance)) return line.Fail("T must be more than 0 and at most 1000");
+    const float most = line.budget.tolerance;
+    if (!(tolerance > 0 && tolerance <= most)) return line.Fail("T must be more than 0 and at most " + SvgNumber(most));
     return Do(step, [tolerance](Player& player) { player.host.document().tolerance = tolerance; });
 }
 

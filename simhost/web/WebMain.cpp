@@ -36,6 +36,8 @@ EMSCRIPTEN_KEEPALIVE const char* trax_play(const char* lines, size_t bytes) {
 }
 // The largest session file the page hands over; a larger one is refused unread.
 EMSCRIPTEN_KEEPALIVE size_t trax_session_bytes() { return simhost::kDefaultBudget.sessionBytes; }
+// The most a session's tolerance line may say, in document units.
+EMSCRIPTEN_KEEPALIVE float trax_most_tolerance() { return simhost::kDefaultBudget.tolerance; }
 EMSCRIPTEN_KEEPALIVE const char* trax_session() { return Answer(app.SessionText()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_picture() { return Answer(app.Picture()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_cursor(int id) { return Answer(app.Cursor(id)); }

@@ -42,6 +42,11 @@ export function sessionBytes() {
   return wasm._trax_session_bytes();
 }
 
+// The most a session's tolerance line may say, in document units.
+export function mostTolerance() {
+  return wasm._trax_most_tolerance();
+}
+
 // The calls whose answer is JSON; throws when the call or its answer fails.
 export function callJson(name, ...args) {
   return JSON.parse(call(name, ...args));

@@ -3,6 +3,7 @@
 // hears of it only through the hit test's tolerance, which follows the scale
 // so that a path is as easy to hit at 400 % as at 25 %.
 import { onOpen, pictureSize, svgElement } from './drawing.js';
+import { mostTolerance } from './bridge.js';
 import { number } from './lines.js';
 
 const viewport = document.getElementById('drawing');
@@ -15,9 +16,6 @@ const MAX_SCALE = 16;
 // tolerance in document units before a session line sets it.
 const TOLERANCE_PIXELS = 3;
 const DEFAULT_TOLERANCE = 3;
-// The most a session's tolerance line may say: a view zoomed far out over a
-// large artboard reaches no further than this.
-const MAX_TOLERANCE = 1000;
 // At least this much of the artboard stays in view, in CSS pixels.
 const KEEP_IN_VIEW = 40;
 
@@ -106,9 +104,10 @@ export function documentPoint(event) {
 }
 
 // The tolerance line to play before the next pointer line, when the zoom
-// changed it since the session was told ('' when it did not).
+// changed it since the session was told ('' when it did not). Zoomed far out
+// over a large artboard, it reaches no further than a session may say.
 export function toleranceLine() {
-  const wanted = Number(number(Math.min(TOLERANCE_PIXELS / scale, MAX_TOLERANCE)));  // as the line will say it
+  const wanted = Number(number(Math.min(TOLERANCE_PIXELS / scale, mostTolerance())));  // as the line will say it
   if (wanted === told) return '';
   told = wanted;
   return toleranceCommand(wanted);
