@@ -153,18 +153,17 @@ SvgWriter::SvgWriter(const SvgElement& root, size_t limit) : limit_(limit) {
 }
 
 void SvgWriter::Grow(std::string_view text) {
-    if (overflowed_ || text.size() > limit_ - out_.size()) {
-        overflowed_ = true;
-        return;
-    }
+    const size_t mark = out_.size();
     out_ += text;
+    Keep(mark);
 }
 
 void SvgWriter::Line(std::string_view text) {
-    std::string line(2 * depth_, ' ');
-    line += text;
-    line += '\n';
-    Grow(line);
+    const size_t mark = out_.size();
+    out_.append(2 * depth_, ' ');
+    out_ += text;
+    out_ += '\n';
+    Keep(mark);
 }
 
 size_t SvgWriter::Start(const SvgElement& element) {
@@ -176,8 +175,8 @@ size_t SvgWriter::Start(const SvgElement& element) {
     return mark;
 }
 
-// An element is written in place (no copy of a long path's text) and taken
-// back whole when it passes the limit, as Grow would have dropped it.
+// Text is written in place (no copy of a long path's text) and taken back
+// whole when it passes the limit; once something was, nothing more is kept.
 void SvgWriter::Keep(size_t mark) {
     if (overflowed_ || out_.size() > limit_) {
         out_.resize(mark);
