@@ -199,12 +199,17 @@ struct Document::ArtIndex {
         unbounded.erase(id);
     }
 
-    void File(int32_t id, const Art& art) {
+    // Files art `id` under its box, in the tree or, when building one anew, in `packed`.
+    void File(int32_t id, const Art& art, std::vector<IndexEntry>* packed = nullptr) {
         IndexBox box;
         switch (ExtentOf(art, &box)) {
             case Extent::kNothing: break;
             case Extent::kBox:
-                tree.insert(IndexEntry{box, id});
+                if (packed != nullptr) {
+                    packed->emplace_back(box, id);
+                } else {
+                    tree.insert(IndexEntry{box, id});
+                }
                 filed.emplace(id, box);
                 break;
             case Extent::kUnbounded: unbounded.insert(id); break;
@@ -234,16 +239,7 @@ struct Document::ArtIndex {
         filed.reserve(places.size());
         unbounded.clear();
         for (const auto& [id, place] : places) {
-            const Art* art = find(id);
-            IndexBox box;
-            switch (art == nullptr ? Extent::kNothing : ExtentOf(*art, &box)) {
-                case Extent::kNothing: break;
-                case Extent::kBox:
-                    entries.emplace_back(box, id);
-                    filed.emplace(id, box);
-                    break;
-                case Extent::kUnbounded: unbounded.insert(id); break;
-            }
+            if (const Art* art = find(id)) File(id, *art, &entries);
         }
         tree = Tree(entries.begin(), entries.end());
     }
