@@ -42,15 +42,20 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
+// Numbers in [0, 1) that are the same for the same seed, run after run.
+function seeded(seed) {
+  let state = seed;
+  return () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state / 2147483648;
+  };
+}
+
 // `paths` short two-point paths spread over the artboard, the same each run,
 // and a layer above them to draw in. The density grows with the count. With
 // two `styles`, every other path has a second colour.
 function largeSession(paths = PATHS, styles = 1) {
-  let seed = 20240607;
-  const random = () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed / 2147483648;
-  };
+  const random = seeded(20240607);
   const lines = ['document 1600 1000', 'layer Paths', 'style stroke #6b7b8c width 1'];
   for (let i = 0; i < paths; i += 1) {
     const x = (random() * 1560 + 20).toFixed(2);
@@ -68,11 +73,7 @@ function largeSession(paths = PATHS, styles = 1) {
 // three decimals to a number), until the session is as large as a session
 // may be or holds as many points as it may; and a fine grid.
 function largestSession() {
-  let seed = 19700101;
-  const random = () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed / 2147483648;
-  };
+  const random = seeded(19700101);
   const head = ['document 1600 1000', `grid isometric ${GRID_SPACING}`, 'layer Paths', 'style fill none stroke #6b7b8c width 0.5'];
   const lines = [...head];
   let bytes = head.join('\n').length + 1;
@@ -123,7 +124,8 @@ function instrument() {
 
 // Opens `text` through the page's own call; the time the call took (the page
 // builds its elements in it), the WebAssembly call's share, and the time to
-// the first task after the next frame's paint (the drawing shown).
+// the first task after the next frame's paint (the drawing shown); and
+// whether the session played whole, or the error it stopped at.
 async function openInPage(text) {
   const started = performance.now();
   const scene = window.traxPage.openSession(text);
@@ -134,7 +136,14 @@ async function openInPage(text) {
     channel.port1.onmessage = resolve;
     channel.port2.postMessage(0);
   }));
-  return { ms: returned - started, toPaint: performance.now() - started, call, arts: scene.arts.length, ok: scene.ok };
+  return {
+    ms: returned - started,
+    toPaint: performance.now() - started,
+    call,
+    arts: scene ? scene.arts.length : 0,
+    ok: Boolean(scene && scene.ok),
+    error: scene ? scene.error : document.getElementById('status').textContent,
+  };
 }
 
 // The browser first: a skip then leaves no server behind.
@@ -222,19 +231,8 @@ try {
 
   // The largest session: from the call to the next paint, and inside the WebAssembly call.
   const largest = largestSession();
-  results.largest = await page.evaluate(async (text) => {
-    const started = performance.now();
-    const scene = window.traxPage.openSession(text);
-    const call = window.traxPage.timings[window.traxPage.timings.length - 1];
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    return {
-      ms: performance.now() - started,
-      call,
-      ok: Boolean(scene && scene.ok),
-      error: scene ? scene.error : document.getElementById('status').textContent,
-      guides: document.querySelectorAll('#picture svg #guides line').length,
-    };
-  }, largest.text);
+  results.largest = await page.evaluate(openInPage, largest.text);
+  results.largest.guides = await page.evaluate(() => document.querySelectorAll('#picture svg #guides line').length);
   Object.assign(results.largest, { paths: largest.paths, points: largest.points, bytes: largest.bytes });
   results.chromium = await browser.context.browser()?.version() ?? (await page.evaluate(() => navigator.userAgent));
 } finally {
@@ -260,7 +258,7 @@ const rows = [
   ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
   ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.drags.medianWait)}`],
   ['Opening the 10 000-path document', ms(results.open.ms), `of which the WebAssembly call ${ms(results.open.call)}`],
-  ['Opening the largest session, to paint', ms(results.largest.ms),
+  ['Opening the largest session, to paint', ms(results.largest.toPaint),
     `of which the WebAssembly call ${ms(results.largest.call)}; ${(results.largest.bytes / 1048576).toFixed(2)} MiB: `
     + `${results.largest.paths} paths, ${results.largest.points} points, ${results.largest.guides} guide lines`
     + (results.largest.ok ? '' : `; refused: ${results.largest.error}`)],

@@ -21,6 +21,7 @@ let size = { width: 0, height: 0 };  // of the artboard, in document units
 let layerGroups = [];       // one <g> per layer, bottom first
 let artElements = new Map();  // art id -> its element, marked data-art
 const places = new Map();   // art id -> {layer, below}: where its element belongs in the picture
+const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
 let lifted = null;          // an <svg> over the picture for the art a press changes
 let liftedIds = null;       // during a press: the ids of the art it changed
 let last = null;            // the last update: layers, current layer, undo and redo steps
@@ -28,8 +29,6 @@ const openListeners = [];
 const resetListeners = [];
 const failureListeners = [];
 const updateListeners = [];
-
-const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
 
 // An art's own element marked with its id; an art that draws nothing (hidden
 // art, an empty path) keeps its place with an empty group.
