@@ -1,7 +1,8 @@
 // The page's speed in the system's chromium (headless, through playwright-core
 // as tests/web installs it): the size of the program, its first load from a
 // local server, a pointer move and a drag over a document of 10 000 paths,
-// from the event to the next paint and inside the WebAssembly call, the
+// from the event to the next paint, the worker's round trip and the
+// WebAssembly call inside it, the
 // opening of and pointer moves over documents of 1 000 to 100 000 paths, and
 // opening the largest session the bounds on sessions allow.
 //   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
@@ -98,27 +99,27 @@ function largestSession() {
 }
 
 // Records, for every pointer event the drawing handles, the time from the
-// event to the first task after the next frame (its paint), and from the
-// handler's start to the same point; the page records its calls' times.
+// event to the first task after the frame that follows the program's answer
+// (its paint), and from the handler's start to the same point; the page
+// records its calls' round trips to the worker and their WebAssembly times.
 function instrument() {
   const samples = [];
   const channel = new MessageChannel();
-  let waiting = [];
+  let painting = [];
   channel.port1.onmessage = () => {
     const now = performance.now();
-    for (const s of waiting) samples.push({ fromEvent: now - s.stamp, fromHandler: now - s.start, call: s.call });
-    waiting = [];
+    for (const s of painting) samples.push({ fromEvent: now - s.stamp, fromHandler: now - s.start, call: s.call, roundTrip: s.roundTrip });
+    painting = [];
   };
-  const drawing = document.getElementById('drawing');
-  drawing.addEventListener('pointermove', (event) => {
-    // Runs after the page's own handler, which was added first and called the program once.
-    const { timings } = window.traxPage;
-    const call = timings[timings.length - 1];
-    waiting.push({ stamp: event.timeStamp, start: handlerStart, call });
+  let event = null;  // the pointer event whose answer the page waits for
+  window.addEventListener('pointermove', (e) => { event = { stamp: e.timeStamp, start: performance.now() }; }, { capture: true });
+  window.traxPage.onUpdate(() => {
+    if (!event) return;
+    const { timings, roundTrips } = window.traxPage;
+    painting.push({ ...event, call: timings[timings.length - 1], roundTrip: roundTrips[roundTrips.length - 1] });
+    event = null;
     requestAnimationFrame(() => channel.port2.postMessage(0));
   });
-  let handlerStart = 0;
-  window.addEventListener('pointermove', () => { handlerStart = performance.now(); }, { capture: true });
   window.benchSamples = samples;
 }
 
@@ -128,7 +129,7 @@ function instrument() {
 // whether the session played whole, or the error it stopped at.
 async function openInPage(text) {
   const started = performance.now();
-  const scene = window.traxPage.openSession(text);
+  const scene = await window.traxPage.openSession(text);
   const returned = performance.now();
   const call = window.traxPage.timings[window.traxPage.timings.length - 1];
   await new Promise((resolve) => requestAnimationFrame(() => {
@@ -175,7 +176,11 @@ try {
 
   const box = await page.locator('#picture svg').first().boundingBox();
   const at = (u, v) => ({ x: box.x + box.width * u, y: box.y + box.height * v });
-  const settle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+  // The program's answer shown, and the frame after it.
+  const settle = () => page.evaluate(async () => {
+    await window.traxPage.idle();
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  });
 
   // Moves over the whole drawing, over art and between it: the samples.
   const moveOver = async (count) => {
@@ -220,6 +225,8 @@ try {
     medianFromHandler: percentile(samples.map((s) => s.fromHandler), 50),
     p95Call: percentile(samples.map((s) => s.call).filter(Number.isFinite), 95),
     medianCall: percentile(samples.map((s) => s.call).filter(Number.isFinite), 50),
+    p95RoundTrip: percentile(samples.map((s) => s.roundTrip).filter(Number.isFinite), 95),
+    medianRoundTrip: percentile(samples.map((s) => s.roundTrip).filter(Number.isFinite), 50),
   });
   results.moves = summary(moves);
   results.drags = summary(drags);
@@ -252,9 +259,11 @@ const rows = [
   ['WebAssembly program (trax.wasm)', kb(results.wasmBytes), `${kb(results.wasmGzipBytes)} gzipped; goal 1 MB or less; trax.js ${kb(results.scriptBytes)}`],
   ['First load, empty cache, to ready', ms(results.loadMs.median), `median of ${LOADS}, slowest ${ms(results.loadMs.max)}; goal 1 s or less`],
   ['Pointer move, 10 000 paths: handler to paint, p95', ms(results.moves.p95FromHandler), `median ${ms(results.moves.medianFromHandler)}; ${results.moves.count} moves; goal 8 ms`],
+  ['Pointer move, 10 000 paths: worker round trip, p95', ms(results.moves.p95RoundTrip), `median ${ms(results.moves.medianRoundTrip)}; from the call's post to its answer on the page's main thread`],
   ['Pointer move, 10 000 paths: WebAssembly call, p95', ms(results.moves.p95Call), `median ${ms(results.moves.medianCall)}; goal 2 ms`],
   ['Pointer move, 10 000 paths: event to paint, p95', ms(results.moves.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.moves.medianWait)}`],
   ['Drag step, 10 000 paths: handler to paint, p95', ms(results.drags.p95FromHandler), `median ${ms(results.drags.medianFromHandler)}; ${results.drags.count} steps, the line drawn again at each`],
+  ['Drag step, 10 000 paths: worker round trip, p95', ms(results.drags.p95RoundTrip), `median ${ms(results.drags.medianRoundTrip)}`],
   ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
   ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which chromium held the event for its next frame: median ${ms(results.drags.medianWait)}`],
   ['Opening the 10 000-path document', ms(results.open.ms), `of which the WebAssembly call ${ms(results.open.call)}`],
@@ -294,7 +303,7 @@ By the size of the drawing (goals: opening 100 000 paths in 1 s or less; a point
 ${sizeTable}
 
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
-- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the next frame's paint: the page's work for the event (the program's call, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The WebAssembly call is the page's call into the program for the event (playing the session line and answering what changed).
+- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the paint of the frame that follows the program's answer: the page's work for the event (the call's round trip to the program's worker, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead: headless chromium holds a pointer move until its next frame, at the 60 Hz pace it keeps without a screen, and the benchmark sends each event just after a frame, so nearly a whole frame of waiting comes before the handler; a 120 Hz screen would hold it at most 8.3 ms. The worker round trip runs from the call's message to the worker to its answer on the page's main thread; the WebAssembly call, inside it, is the program's own work for the event (playing the session line and answering what changed).
 - By the size: the drawing (two-point paths as above, denser as they are more, of one style, so that the page draws them as one element, or of two alternating, one element per path) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
 - Of opening the largest drawing of one style, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
 - The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.

@@ -171,6 +171,11 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
 
 std::string WebApp::SessionText() const { return session_ ? session_->Text() : ""; }
 
+std::string WebApp::SessionSince(size_t from) const {
+    if (!session_ || from >= session_->Text().size()) return "";
+    return session_->Text().substr(from);
+}
+
 // Empty when the drawing passes the picture budget, as simhost then writes none.
 std::string WebApp::Picture() const {
     std::string error;

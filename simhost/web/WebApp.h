@@ -32,6 +32,8 @@ public:
     std::string Play(const std::string& lines);
     // What was played, as a session file simhost plays to the same drawing.
     std::string SessionText() const;
+    // Its text from byte `from` on: what was played since the page last had it.
+    std::string SessionSince(size_t from) const;
     // The drawing as simhost writes it.
     std::string Picture() const;
     // Cursor group `id` of the module's resources: size, hot spot, and one

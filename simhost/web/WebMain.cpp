@@ -1,4 +1,4 @@
-// The functions the page calls (simhost/web/trax-page.js). Each answer stays
+// The functions the page's worker calls (simhost/web/page/worker.js). Each answer stays
 // valid until the next call. Text comes in as UTF-8 bytes with their count, so
 // that every byte of an opened file (a NUL too) reaches the session reader.
 #include <emscripten/emscripten.h>
@@ -39,6 +39,7 @@ EMSCRIPTEN_KEEPALIVE size_t trax_session_bytes() { return simhost::kDefaultBudge
 // The most a session's tolerance line may say, in document units.
 EMSCRIPTEN_KEEPALIVE float trax_most_tolerance() { return simhost::kDefaultBudget.tolerance; }
 EMSCRIPTEN_KEEPALIVE const char* trax_session() { return Answer(app.SessionText()); }
+EMSCRIPTEN_KEEPALIVE const char* trax_session_since(size_t from) { return Answer(app.SessionSince(from)); }
 EMSCRIPTEN_KEEPALIVE const char* trax_picture() { return Answer(app.Picture()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_cursor(int id) { return Answer(app.Cursor(id)); }
 EMSCRIPTEN_KEEPALIVE const char* trax_demo() { return simhost::kDemoSession; }

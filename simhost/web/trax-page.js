@@ -1,9 +1,10 @@
 // The page: pointer events become session lines, which the host compiled to
 // WebAssembly plays through the plug-in exactly as simhost plays a session
-// file. Each concern is a module of page/: the bridge to the program, the
-// drawing, the view, pointer input, a typed length, the controls, the link.
-import { call, callJson, start, timings } from './page/bridge.js';
-import { openScene, play } from './page/drawing.js';
+// file, in a worker. Each concern is a module of page/: the bridge to the
+// program (and its worker), the drawing, the view, pointer input, a typed
+// length, the controls, the link.
+import { call, callJson, idle, roundTrips, start, timings } from './page/bridge.js';
+import { onUpdate, openScene, play } from './page/drawing.js';
 import { cursorStyle, shownCursor } from './page/cursor.js';
 import { viewState } from './page/view.js';
 import './page/input.js';
@@ -12,7 +13,8 @@ import './page/controls.js';
 import { openLink } from './page/link.js';
 import { appendLog, say } from './page/status.js';
 
-// What tests and benchmarks reach: the same calls the controls make.
+// What tests and benchmarks reach: the same calls the controls make, each a
+// promise of its answer; idle() once the program has answered every call.
 window.traxPage = {
   openSession: openScene,
   play,
@@ -20,15 +22,18 @@ window.traxPage = {
   picture: () => call('trax_picture'),
   cursor: (id) => callJson('trax_cursor', id),
   cursorId: shownCursor,
-  cursorUrl: (id) => cursorStyle(id).url,
+  cursorUrl: async (id) => (await cursorStyle(id)).url,
   view: viewState,
+  idle,
+  onUpdate,
   timings,
+  roundTrips,
   ready: null,
 };
 
 window.traxPage.ready = (async () => {
   await start();
-  if (!(await openLink())) openScene(call('trax_demo'));
+  if (!(await openLink())) await openScene(await call('trax_demo'));
   document.body.dataset.readyAt = String(performance.now());
   document.body.dataset.ready = 'true';
 })().catch((error) => {

@@ -61,6 +61,15 @@ async function openPage(t, viewport = { width: 1200, height: 900 }, url = server
   return page;
 }
 
+// Once the program has answered every call, and the page shows the answers.
+const settled = (page) => page.evaluate(() => window.traxPage.idle());
+
+// The status line, once the page shows what the program answered.
+async function statusOf(page) {
+  await settled(page);
+  return page.textContent('#status');
+}
+
 // Document units (y up) to the page's pixels.
 function toPage(page, x, y) {
   return page.evaluate(([px, py]) => {
@@ -82,7 +91,8 @@ async function drag(page, from, to, steps = 8) {
 
 // The tool's lines on the page, in document units: [{x1, y1, x2, y2, angle}].
 function drawnLines(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
+    await window.traxPage.idle();
     const svg = document.querySelector('#drawing svg');
     const height = svg.viewBox.baseVal.height;
     return [...svg.querySelectorAll('path.trax-line')].map((path) => {
@@ -181,7 +191,7 @@ test('a drag draws one line on a 30° + k·60° ray, and the line under the draw
     await page.mouse.move(start.x, start.y);
     await page.mouse.down();
     await page.mouse.move(end.x, end.y, { steps: 8 });
-    const during = await page.textContent('#status');
+    const during = await statusOf(page);
     await page.mouse.up();
     const line = await oneNewLine(page, before);
     assert.ok(Math.abs(line.x1 - c.from.x) < 0.01 && Math.abs(line.y1 - c.from.y) < 0.01, `case ${i}: starts at the press`);
@@ -189,7 +199,7 @@ test('a drag draws one line on a 30° + k·60° ray, and the line under the draw
     assert.ok(offRay(line.angle, c.ray, 360) < 0.01, `case ${i}: ${line.angle}° is not the ray ${c.ray}°`);
     const length = Math.hypot(line.x2 - line.x1, line.y2 - line.y1);
     assert.equal(during, `Angle ${c.ray.toFixed(1)}°, length ${length.toFixed(1)}, axis ${c.axis}; snapping to 30° + k·60°.`, `case ${i}`);
-    assert.equal(await page.textContent('#status'), `Line drawn at ${c.ray.toFixed(1)}°, ${length.toFixed(1)} long, axis ${c.axis}.`, `case ${i}`);
+    assert.equal(await statusOf(page), `Line drawn at ${c.ray.toFixed(1)}°, ${length.toFixed(1)} long, axis ${c.axis}.`, `case ${i}`);
   }
 });
 
@@ -208,7 +218,7 @@ test('Shift snaps to the constrain angle + k·45°, and Alt draws to the pointer
     await drag(page, c.from, c.to);
     await page.keyboard.up(c.key);
     const line = await oneNewLine(page, before);
-    assert.match(await page.textContent('#status'), /long, no axis\.$/, `case ${i}: a line off the isometric rays has no axis`);
+    assert.match(await statusOf(page), /long, no axis\.$/, `case ${i}: a line off the isometric rays has no axis`);
     if (c.base !== null) {
       assert.ok(offRay(line.angle, c.base, c.step) < 0.01, `case ${i}: ${line.angle}° is off ${c.base}° + k·${c.step}°`);
       assert.ok(offRay(line.angle, 30, 60) > 1, `case ${i}: ${line.angle}° is an isometric ray`);
@@ -240,6 +250,7 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
   for (const [i, c] of cases.entries()) {
     const p = await toPage(page, c.at.x, c.at.y);
     await page.mouse.move(p.x, p.y);
+    await settled(page);
     const cursor = await page.evaluate(() => ({
       id: window.traxPage.cursorId(),
       css: getComputedStyle(document.getElementById('surface')).cursor,
@@ -261,7 +272,7 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
       const rgba = context.getImageData(0, 0, image.width, image.height).data;
-      const cursor = window.traxPage.cursor(id);
+      const cursor = await window.traxPage.cursor(id);
       if (cursor.width !== image.width || cursor.height !== image.height) return `size ${image.width}x${image.height}`;
       let painted = 0;
       for (let k = 0; k < cursor.pixels.length; k += 1) {
@@ -409,7 +420,7 @@ test('a session opened with numbers in every form both readers take replays nati
 test('a failed answer during a press ends the press, shows the error, and the page draws and undoes on', async (t) => {
   const page = await openPage(t);
   // A line from -3e38 to 3e38 ends beyond a float: the answer is still JSON, with null for that end.
-  const answers = await page.evaluate(() => ['down -3e38 0', 'drag 3e38 1'].map((line) => window.traxPage.play(line)));
+  const answers = await page.evaluate(() => Promise.all(['down -3e38 0', 'drag 3e38 1'].map((line) => window.traxPage.play(line))));
   assert.ok(answers.every((answer) => answer && answer.ok), JSON.stringify(answers));
   assert.ok(answers.some((answer) => answer.line && Object.values(answer.line).includes(null)), JSON.stringify(answers));
   // The program's answer made unreadable at the press, and in the middle of the drag.
@@ -424,7 +435,11 @@ test('a failed answer during a press ends the press, shows the error, and the pa
       return parse(text, ...rest);
     };
   });
-  const spoil = () => page.evaluate(() => { window.spoilAnswer = true; });
+  // Once the answers to the moves before have come: the answer spoilt is the next line's.
+  const spoil = async () => {
+    await settled(page);
+    await page.evaluate(() => { window.spoilAnswer = true; });
+  };
   // Presses the program was told of and not told the end of: the one above.
   const unended = async () => {
     const lines = (await page.evaluate(() => window.traxPage.session())).split('\n');
@@ -445,7 +460,7 @@ test('a failed answer during a press ends the press, shows the error, and the pa
     if (c.at === 'drag') await spoil();
     await page.mouse.move(end.x, end.y, { steps: 3 });
     await page.mouse.up();
-    assert.match(await page.textContent('#status'), /^The program failed on "(move|down|drag) .*": a spoilt answer$/, `case ${i}`);
+    assert.match(await statusOf(page), /^The program failed on "(move|down|drag) .*": a spoilt answer$/, `case ${i}`);
     assert.equal(await unended(), unendedBefore, `case ${i}: the program's press was not ended`);
     // Then a press and a drag draw, and undo takes the line back.
     const before = await drawnLines(page);
@@ -457,24 +472,39 @@ test('a failed answer during a press ends the press, shows the error, and the pa
   }
 });
 
-test('a hostile session opened from a file ends promptly with the error in the status, and the page draws on', async (t) => {
+// What the page shows and holds: the program's picture and session, and the view.
+async function shown(page) {
+  await settled(page);
+  return page.evaluate(async () => ({
+    picture: await window.traxPage.picture(), session: await window.traxPage.session(), view: window.traxPage.view(),
+  }));
+}
+
+test('a hostile or refused session opened from a file ends promptly with the error in the status, and leaves the drawing as it was', async (t) => {
   const page = await openPage(t);
   const cases = [
     // A NUL inside a line: the bytes after it reach the reader too, which refuses the line.
     { name: 'nul.session', text: 'document 400 300\nlayer Art\npath 10,10 100,10\0 200,10\npath 20,20 200,20\n', status: /^page\.session:3: / },
     // A lattice of guides far too fine to draw.
     { name: 'grid.session', text: 'document 400 300\nlayer Art\ngrid isometric 1e-30\n', status: /^page\.session:3: the isometric grid would draw / },
+    // A large artboard, then a grid past the bound on guides: the artboard alone is not shown.
+    { name: 'artboard.session', text: 'document 20000 20000\ngrid isometric 1\n', status: /^page\.session:2: the isometric grid would draw / },
     // A file past the bound on sessions is refused unread.
     { name: 'large.session', text: Buffer.alloc((16 << 20) + 1, '#\n'), status: /^large\.session: 16777217 bytes; a session may have at most 16777216\.$/ },
   ];
   for (const [i, c] of cases.entries()) {
-    await openThroughControl(page, c.name, c.text, c.status);
-    // A file refused unread leaves the drawing as it was: each case draws a line of its own.
+    // Each case draws a line of its own first: the drawing it leaves is the one shown before.
     const before = await drawnLines(page);
     await drag(page, { x: 50, y: 50 + 60 * i }, { x: 150, y: 92 + 60 * i });
     const line = await oneNewLine(page, before);
     assert.ok(offRay(line.angle, 30, 60) < 0.01, `case ${i}: ${line.angle}°`);
+    const was = await shown(page);
+    await openThroughControl(page, c.name, c.text, c.status);
+    assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are as they were`);
   }
+  const before = await drawnLines(page);
+  await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });
+  await oneNewLine(page, before);
 });
 
 // Two paths to start lines on: a horizontal one with an anchor at (100, 100),
@@ -590,7 +620,7 @@ test('a number typed right after a line makes it that long, from its start in it
       await page.press('#length', 'Enter');
     } else {
       await page.keyboard.type(c.typed);
-      assert.match(await page.textContent('#status'), new RegExp(`^Length: ${c.typed.replace('.', '\\.')}`), `case ${i}`);
+      assert.match(await statusOf(page), new RegExp(`^Length: ${c.typed.replace('.', '\\.')}`), `case ${i}`);
       await page.keyboard.press('Enter');
     }
     const sized = await oneNewLine(page, before);
@@ -598,7 +628,7 @@ test('a number typed right after a line makes it that long, from its start in it
     assert.ok(Math.abs(length - c.length) < 2e-3, `case ${i}: ${length} long`);
     assert.ok(near({ x: sized.x1, y: sized.y1 }, { x: line.x1, y: line.y1 }), `case ${i}: starts at (${sized.x1}, ${sized.y1})`);
     assert.ok(Math.abs(sized.angle - line.angle) < 1e-3, `case ${i}: at ${sized.angle}°, not ${line.angle}°`);
-    assert.match(await page.textContent('#status'), new RegExp(`${c.length.toFixed(1)} long`), `case ${i}`);
+    assert.match(await statusOf(page), new RegExp(`${c.length.toFixed(1)} long`), `case ${i}`);
     line = sized;
   }
   // Escape, a press on the drawing, or undo ends the typing: Enter then changes nothing.
@@ -628,6 +658,39 @@ test('a number typed right after a line makes it that long, from its start in it
   assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
 });
 
+test('a typed length too small for the session\'s numbers is refused as 0 is, and the line stays to be sized again', async (t) => {
+  const page = await openPage(t);
+  const before = await drawnLines(page);
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 }, 5);
+  const line = await oneNewLine(page, before);
+  const cases = [
+    { typed: '0', refused: true },
+    { typed: '0.0001', refused: true },
+    { typed: '0.0004', refused: true },
+    { typed: '0.0009', refused: true },
+    { typed: '0.001', refused: false },  // the resolution: the end stays off the start
+    { typed: '75', refused: false },
+  ];
+  let now = line;
+  for (const [i, c] of cases.entries()) {
+    await page.focus('#drawing');
+    await page.keyboard.type(c.typed);
+    await page.keyboard.press('Enter');
+    const status = await statusOf(page);
+    const lines = await drawnLines(page);
+    assert.equal(lines.length, before.length + 1, `case ${i}: ${status}`);
+    if (c.refused) {
+      assert.equal(status, `A length is a number from 0.001 up to 1000000: “${c.typed}” is not one.`, `case ${i}`);
+      assert.ok(lines.some((l) => JSON.stringify(l) === JSON.stringify(now)), `case ${i}: the line is kept`);
+      continue;
+    }
+    now = await oneNewLine(page, before);
+    const length = Math.hypot(now.x2 - now.x1, now.y2 - now.y1);
+    assert.ok(length > 0 && Math.abs(length - Number(c.typed)) < 1e-3, `case ${i}: ${length} long`);
+    assert.ok(near({ x: now.x1, y: now.y1 }, { x: line.x1, y: line.y1 }), `case ${i}: starts at (${now.x1}, ${now.y1})`);
+  }
+});
+
 test('Copy link puts the drawing in the address; the link opens it in a fresh page, and a damaged one says why over the demo', async (t) => {
   const page = await openPage(t);
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
@@ -638,11 +701,11 @@ test('Copy link puts the drawing in the address; the link opens it in a fresh pa
   const link = page.url();
   assert.match(link, /#s=[A-Za-z0-9_-]+$/);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
-  const shown = await page.evaluate(() => ({ session: window.traxPage.session(), picture: window.traxPage.picture() }));
+  const was = await page.evaluate(async () => ({ session: await window.traxPage.session(), picture: await window.traxPage.picture() }));
 
   const opened = await openPage(t, undefined, link);
-  assert.equal(await opened.evaluate(() => window.traxPage.session()), shown.session);
-  assert.equal(await opened.evaluate(() => window.traxPage.picture()), shown.picture);
+  assert.equal(await opened.evaluate(() => window.traxPage.session()), was.session);
+  assert.equal(await opened.evaluate(() => window.traxPage.picture()), was.picture);
 
   // Links spoilt on the way, or made to harm: each shows why, and the demo.
   const demo = await (await openPage(t)).evaluate(() => window.traxPage.picture());
@@ -664,6 +727,64 @@ test('Copy link puts the drawing in the address; the link opens it in a fresh pa
     assert.match(status, c.reason, `case ${i}: ${status}`);
     assert.equal(await bad.evaluate(() => window.traxPage.picture()), demo, `case ${i}: the demo is shown`);
   }
+});
+
+// Heavy paths, every segment through (200, 150), and a great many pointer
+// moves there: some kilobytes as a link, far longer to play than any watchdog waits.
+function endlessSession() {
+  const path = `path${' 10,10 390,290'.repeat(4000)}`;
+  return ['document 400 300', 'layer Art', ...Array(60).fill(path), ...Array(500000).fill('move 200 150'), ''].join('\n');
+}
+
+test('a call that runs long is ended by the watchdog or by Stop: the page answers throughout, says so, and the drawing shown before is back and draws on', async (t) => {
+  const link = `#s=${deflateRawSync(Buffer.from(endlessSession())).toString('base64url')}`;
+  assert.ok(link.length < 65536, `the link is ${link.length} characters`);
+  const cases = [
+    { query: '?watchdog=2000', status: /^The program worked on opening a drawing for more than 2 s and was stopped: the drawing before it is back\.$/ },
+    { query: '', stop: true, status: /^Stopped opening a drawing after \d+\.\d s: the drawing before it is back\.$/ },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const page = await openPage(t, undefined, server.url + c.query);
+    let before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    await oneNewLine(page, before);
+    const was = await shown(page);
+    // How long each click on Fit waited for the page's main thread.
+    await page.evaluate(() => {
+      window.clickWaits = [];
+      document.getElementById('fit').addEventListener('click', (event) => window.clickWaits.push(performance.now() - event.timeStamp));
+    });
+    await page.evaluate((hash) => { location.hash = hash; }, link);
+    await page.waitForSelector('#working:not([hidden])');
+    // Clicks throughout the call, till the page says it was ended (Stop pressed after a second).
+    const fit = await page.locator('#fit').boundingBox();
+    const started = Date.now();
+    let stopped = false;
+    while (!c.status.test(await page.textContent('#status'))) {
+      assert.ok(Date.now() - started < 30000, `case ${i}: the status is "${await page.textContent('#status')}", not ${c.status}`);
+      if (c.stop && !stopped && Date.now() - started > 1000) {
+        await page.click('#stop');
+        stopped = true;
+      }
+      await page.mouse.click(fit.x + fit.width / 2, fit.y + fit.height / 2);
+    }
+    const waits = await page.evaluate(() => window.clickWaits);
+    assert.ok(waits.length >= 5, `case ${i}: ${waits.length} clicks`);
+    assert.ok(Math.max(...waits) < 100, `case ${i}: clicks waited ${waits.map((w) => w.toFixed(0)).join(', ')} ms`);
+    assert.equal(await page.isHidden('#working'), true, `case ${i}`);
+    assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are back`);
+    before = await drawnLines(page);
+    await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });
+    await oneNewLine(page, before);
+  }
+});
+
+test('a session that sends no message replays natively to the drawing the page shows', async (t) => {
+  const page = await openPage(t);
+  await openThroughControl(page, 'artboard.session', 'document 200 100\n', /^Ready/);
+  const session = await saved(page, '#save-session');
+  assert.equal(readFileSync(session, 'utf8'), 'document 200 100\n');
+  assertReplaysTo(session, await saved(page, '#save-svg'), 0);
 });
 
 test('once seen, the page opens and draws with no server and no network, and a browser can install it', async (t) => {
@@ -793,7 +914,7 @@ test('every control is reached with the Tab key, and the keys work the page', as
     reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
   }
   const controls = await page.evaluate(() => [...document.querySelectorAll('button, input, select, [tabindex="0"]')]
-    .filter((e) => !e.disabled && !e.closest('dialog')).map((e) => e.id));
+    .filter((e) => !e.disabled && !e.closest('dialog') && e.checkVisibility()).map((e) => e.id));
   for (const id of controls) assert.ok(reached.has(id), `${id} is not reached (reached: ${[...reached]})`);
   // About from the keyboard, and its box closed with Enter on its button.
   await page.focus('#about');

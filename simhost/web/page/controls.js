@@ -1,6 +1,6 @@
 // The controls around the drawing: undo and redo, the held keys, the
 // constrain angle, the view's buttons, faults, files, and their keys.
-import { call, sessionBytes } from './bridge.js';
+import { call, onBusy, sessionBytes, stop, Stopped } from './bridge.js';
 import { boxOpen, onBoxClosed } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
@@ -83,18 +83,18 @@ function download(name, type, text) {
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
-// A control's work that calls the program: if it throws, the error shows and the page goes on.
-function safely(what, work) {
+// A control's work that calls the program: if it fails, the error shows and the page goes on.
+async function safely(what, work) {
   try {
-    work();
+    await work();
   } catch (error) {
-    showError(`${what} failed: ${error.message}`);
+    if (!(error instanceof Stopped)) showError(`${what} failed: ${error.message}`);
   }
 }
 $('save-svg').addEventListener('click', () => safely('Downloading the drawing',
-  () => download('trax-drawing.svg', 'image/svg+xml', call('trax_picture'))));
+  async () => download('trax-drawing.svg', 'image/svg+xml', await call('trax_picture'))));
 $('save-session').addEventListener('click', () => safely('Downloading the session',
-  () => download('trax-drawing.session', 'text/plain', call('trax_session'))));
+  async () => download('trax-drawing.session', 'text/plain', await call('trax_session'))));
 
 $('open-session').addEventListener('change', async () => {
   const file = $('open-session').files[0];
@@ -114,12 +114,17 @@ $('open-session').addEventListener('change', async () => {
     showError(`${file.name} could not be read: ${error.message}`);
     return;
   }
-  openScene(text);
+  await openScene(text);
 });
 $('start-again').addEventListener('click', () => {
   clearLog();
-  safely('Starting again', () => openScene(call('trax_demo')));
+  safely('Starting again', async () => openScene(await call('trax_demo')));
 });
+
+// A call that runs long shows that the program is working; Stop ends it, and
+// the drawing shown before it comes back.
+onBusy((busy) => { $('working').hidden = !busy; });
+$('stop').addEventListener('click', stop);
 
 // What a session sets that the controls show.
 onOpen((scene, text) => {

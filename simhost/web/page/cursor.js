@@ -5,7 +5,7 @@ import { callJson } from './bridge.js';
 // Over the picture, it takes the pointer and shows the cursor, so that
 // neither a cursor change nor the browser's hit testing reaches every art's element.
 const surface = document.getElementById('surface');
-const styles = new Map();  // cursor id -> {plain, sharp, url}, or '' when the module has none
+const styles = new Map();  // cursor id -> its promise of {plain, sharp, url}, or of '' when the module has none
 let shown = null;
 
 function image(cursor, scale) {
@@ -25,30 +25,38 @@ function image(cursor, scale) {
   return canvas.toDataURL('image/png');
 }
 
-export function cursorStyle(id) {
-  if (styles.has(id)) return styles.get(id);
-  const cursor = callJson('trax_cursor', id);
-  let style = '';
-  if (cursor.ok) {
-    const one = image(cursor, 1);
-    const two = image(cursor, 2);
-    style = { plain: `url("${one}") ${cursor.hotX} ${cursor.hotY}, crosshair`,
-              sharp: `image-set(url("${one}") 1x, url("${two}") 2x) ${cursor.hotX} ${cursor.hotY}, crosshair`,
-              url: one };
-  }
-  styles.set(id, style);
-  return style;
+function styleOf(cursor) {
+  if (!cursor.ok) return '';
+  const one = image(cursor, 1);
+  const two = image(cursor, 2);
+  return { plain: `url("${one}") ${cursor.hotX} ${cursor.hotY}, crosshair`,
+           sharp: `image-set(url("${one}") 1x, url("${two}") 2x) ${cursor.hotX} ${cursor.hotY}, crosshair`,
+           url: one };
 }
 
-// The module's cursor `id` (null: none).
+export function cursorStyle(id) {
+  if (!styles.has(id)) styles.set(id, callJson('trax_cursor', id).then(styleOf, () => ''));
+  return styles.get(id);
+}
+
+function applyStyle(style) {
+  surface.style.cursor = style ? style.plain : 'crosshair';
+  // The doubled image serves a screen with more device pixels to the pixel, where the browser takes image-set.
+  if (style) surface.style.cursor = style.sharp;
+}
+
+// The module's cursor `id` (null: none); its image once the program gave it.
 export function showCursor(id) {
   if (id === shown) return;
   shown = id;
   surface.dataset.cursor = id === null ? 'none' : String(id);
-  const style = id === null ? '' : cursorStyle(id);
-  surface.style.cursor = style ? style.plain : 'crosshair';
-  // The doubled image serves a screen with more device pixels to the pixel, where the browser takes image-set.
-  if (style) surface.style.cursor = style.sharp;
+  if (id === null) {
+    applyStyle('');
+    return;
+  }
+  cursorStyle(id).then((style) => {
+    if (shown === id) applyStyle(style);
+  });
 }
 
 export function forgetCursor() {

@@ -8,7 +8,7 @@
 // as one <path> (a "run"): its outlines are the same as theirs, one over the
 // other. An art of a run that changes, or that another art goes just above,
 // first splits the run there.
-import { callJson } from './bridge.js';
+import { call, onRestart, request, Stopped } from './bridge.js';
 import { queueBoxes, holdBoxes, withoutDeclaration } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
 import { appendLog, say, showError } from './status.js';
@@ -25,9 +25,10 @@ const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, 
 let lifted = null;          // an <svg> over the picture for the art a press changes
 let liftedIds = null;       // during a press: the ids of the art it changed
 let last = null;            // the last update: layers, current layer, undo and redo steps
+let kept = null;            // the session of the drawing shown, as the program holds it (null: none yet)
+let opening = 0;            // opens under way: the drawing takes no input meanwhile
 const openListeners = [];
 const resetListeners = [];
-const failureListeners = [];
 const updateListeners = [];
 
 // An art's own element marked with its id; an art that draws nothing (hidden
@@ -114,29 +115,71 @@ function elementOf(id) {
   return runOf.get(id).element;
 }
 
-// A fresh program over `text`: the scene it answers (scene.ok: the session
-// played whole), or null when the call threw, which leaves no drawing (Start
-// again or another session brings one back).
+// A fresh program over `text`, all or nothing: the scene it answers once it
+// shows, or the scene of a session that stopped at an error (scene.ok false),
+// after the drawing shown before, and its session, came back. Null when the
+// call failed (which leaves the drawing before, or none) or was stopped (the
+// bridge's restart brings the drawing before back).
 export function openScene(text) {
+  return open(text, false);
+}
+
+async function open(text, restoring) {
+  opening += 1;
   try {
-    return showScene(callJson('trax_open', text), text);
+    const answer = await request('trax_open', [text]);
+    const scene = JSON.parse(answer.text);
+    if (!scene.frame) {
+      say(`The plug-in could not be loaded: ${scene.error}`);
+      return scene;
+    }
+    if (!scene.ok && !restoring) {
+      await restore();
+      showError(scene.error);
+      return scene;
+    }
+    kept = answer.tail;
+    showScene(scene, text, restoring && svg !== null);
+    return scene;
   } catch (error) {
-    picture.replaceChildren();
-    svg = null;
-    runOf.clear();
-    liftedIds = null;
-    holdBoxes(false);
-    resetListeners.forEach((listener) => listener());
+    if (error instanceof Stopped) return null;
+    if (restoring) clearScene();
+    else await restore();
     showError(`The session could not be opened: ${error.message}`);
     return null;
+  } finally {
+    opening -= 1;
   }
 }
 
-function showScene(scene, text) {
-  if (!scene.frame) {
-    say(`The plug-in could not be loaded: ${scene.error}`);
-    return scene;
-  }
+// Opens again the session of the drawing shown (the demo when there was none),
+// keeping the view: what a refused open and an ended program leave.
+async function restore() {
+  return open(kept ?? await call('trax_demo'), true);
+}
+
+function clearScene() {
+  picture.replaceChildren();
+  svg = null;
+  kept = null;
+  runOf.clear();
+  liftedIds = null;
+  holdBoxes(false);
+  resetListeners.forEach((listener) => listener());
+}
+
+// The program was ended (Stop, or the watchdog): a fresh one gets the drawing shown before.
+onRestart(async ({ stopped, seconds, name, args }) => {
+  const shown = kept !== null;
+  const what = name === 'trax_open' ? 'opening a drawing' : `playing "${String(args[0]).split('\n').pop()}"`;
+  const scene = await restore();
+  if (!scene) return;
+  const back = shown ? 'the drawing before it is back' : 'this is the demo drawing';
+  showError(stopped ? `Stopped ${what} after ${seconds.toFixed(1)} s: ${back}.`
+    : `The program worked on ${what} for more than ${Math.floor(seconds)} s and was stopped: ${back}.`);
+});
+
+function showScene(scene, text, keepView) {
   size = { width: scene.width, height: scene.height };
   // The frame is the picture without art; each layer's art goes in a group of its own.
   const frame = withoutDeclaration(scene.frame).replace(/<\/svg>\s*$/, '');
@@ -169,36 +212,53 @@ function showScene(scene, text) {
   forgetCursor();
   if (scene.ok) say('Ready: press and drag on the drawing.');
   resetListeners.forEach((listener) => listener());
-  openListeners.forEach((listener) => listener(scene, text));
+  openListeners.forEach((listener) => listener(scene, text, keepView));
   applyUpdate(scene.update);
-  return scene;
 }
 
-// Plays session lines: the program's update, once the picture shows it; or
-// null when a line was refused or the call threw, after the failure
-// listeners (which end a press) ran and the error shows in the status line.
-export function play(lines) {
+// Plays session lines (a string, or a function that makes them when they are
+// sent: after the lines before them). Resolves to the program's update, once
+// the picture shows it; to null when a line was refused or the call failed,
+// and the error shows in the status line; and
+// to undefined when nothing was played: a later line of the same `coalesce`
+// took its place, the program was stopped, or a drawing is being opened.
+export async function play(lines, { coalesce = null } = {}) {
+  if (opening > 0) {
+    say('A drawing is being opened: the program takes no other line until it is.');
+    return undefined;
+  }
   let message;
   try {
-    const update = callJson('trax_play', lines);
-    applyUpdate(update);  // which logs the error of a line refused
-    if (update.ok) return update;
-    message = update.error || 'The line was refused.';
+    const answer = await request('trax_play', typeof lines === 'function' ? () => [lines()] : [lines], { coalesce });
+    if (answer === undefined) return undefined;
+    if (kept !== null) kept += answer.tail;
+    try {
+      const update = JSON.parse(answer.text);
+      applyUpdate(update);  // which logs the error of a line refused
+      if (update.ok) return update;
+      message = update.error || 'The line was refused.';
+    } catch (error) {
+      message = `The program failed on "${answer.args[0].split('\n').pop()}": ${error.message}`;
+      appendLog(message + '\n');
+    }
   } catch (error) {
-    message = `The program failed on "${lines.split('\n').pop()}": ${error.message}`;
+    if (error instanceof Stopped) return undefined;
+    message = `The program failed: ${error.message}`;
     appendLog(message + '\n');
   }
-  failureListeners.forEach((listener) => listener());
-  say(message);  // over what the failure listeners showed
+  say(message);
   return null;
 }
 
-export const isOpen = () => svg !== null;
+export const isShown = () => svg !== null;
+// A drawing is shown and takes input: none is being opened.
+export const isOpen = () => svg !== null && opening === 0;
 export const pictureSize = () => size;
 export const svgElement = () => svg;
 export const lastUpdate = () => last;
 
-// listener(scene, text) after a session was opened, before its update applies.
+// listener(scene, text, keepView) after a session was opened, before its update
+// applies; keepView: the drawing shown before came back, and the view stays.
 export function onOpen(listener) {
   openListeners.push(listener);
 }
@@ -206,11 +266,6 @@ export function onOpen(listener) {
 // listener() when a drawing opens, or fails to: what was under way is over.
 export function onReset(listener) {
   resetListeners.push(listener);
-}
-
-// listener() when a line was refused or the program's call failed.
-export function onFailure(listener) {
-  failureListeners.push(listener);
 }
 
 // listener(update) after every answer of the program.

@@ -2,7 +2,7 @@
 // finger becomes session lines ("move", "down", "drag", "up" with the keys
 // held), played at once. The wheel and a pinch zoom about the pointer; two
 // fingers, the middle button, or Space with a drag pan the view.
-import { isOpen, lastUpdate, liftChanges, onFailure, onReset, onUpdate, play, putBackChanges } from './drawing.js';
+import { isOpen, liftChanges, onReset, play, putBackChanges } from './drawing.js';
 import { pointerLine } from './lines.js';
 import { say } from './status.js';
 import { documentPoint, panBy, toleranceLine, zoomAt } from './view.js';
@@ -11,7 +11,7 @@ const drawing = document.getElementById('drawing');
 const $ = (id) => document.getElementById(id);
 
 // The press in progress: its pointer, the keys held, where it went down, the
-// undo steps before it, the line it draws, and how far its end has come.
+// undo steps before it and the line it draws (as the program's answers come).
 let press = null;
 let lastPointer = null;  // {x, y} of the last event, in document units
 let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
@@ -26,7 +26,8 @@ export function onPress(listener) {
   pressListeners.push(listener);
 }
 
-// listener(stroke) when a press drew a line: {down, keys, line}.
+// listener(drawn) when a press ends: drawn is the promise of the line it drew,
+// {down, keys, line}, or of null.
 export function onStroke(listener) {
   strokeListeners.push(listener);
 }
@@ -37,10 +38,28 @@ function keysOf(event) {
   return { shift: event.shiftKey || $('hold-shift').checked, alt: event.altKey || $('hold-alt').checked };
 }
 
-// Pointer lines, after the tolerance line when the zoom changed it.
-function playPointer(lines) {
-  const tolerance = toleranceLine();
-  return play(tolerance ? `${tolerance}\n${lines}` : lines);
+// Pointer lines, after the tolerance line when the zoom changed it (made when
+// they are sent, so that a move dropped for the next one takes none along).
+// A move (`coalesce`: its verb and keys) waiting for the program is dropped for the next.
+function playPointer(lines, coalesce = null) {
+  return play(() => {
+    const tolerance = toleranceLine();
+    return tolerance ? `${tolerance}\n${lines}` : lines;
+  }, { coalesce });
+}
+
+// Pointer lines of press `of`: their answer gives its line, and a line refused ends it.
+function playPress(of, lines, coalesce = null) {
+  return playPointer(lines, coalesce).then((update) => {
+    if (update === null && press === of) endPress(true);
+    if (!update) return update;
+    if (of.undoBefore === null) of.undoBefore = update.undo;
+    if (update.line) {
+      of.line = update.line;
+      if (press === of) showLine(update.line, of.keys);
+    }
+    return update;
+  });
 }
 
 // --- What the line under the drawing says ---
@@ -94,16 +113,6 @@ export function sayDrawn(line, keys) {
   say(`Line drawn at ${angle.toFixed(1)}°, ${length.toFixed(1)} long, ${axisOf(angle, keys)}.`);
 }
 
-onUpdate((update) => {
-  if (update.line && press) {
-    press.line = update.line;
-    showLine(update.line, press.keys);
-  }
-});
-
-// A line refused or a call that failed ends the press in progress.
-onFailure(() => endPress(true));
-
 onReset(() => {
   press = null;
   pan = null;
@@ -120,57 +129,62 @@ function startPress(event) {
   const keys = keysOf(event);
   pressListeners.forEach((listener) => listener());
   liftChanges();
+  // The undo steps before it: as the answer to the press says (a press adds none).
   press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
-            undoBefore: lastUpdate().undo, line: null, upSent: false, ending: false };
+            undoBefore: null, line: null, upSent: false, ending: false };
   lastPointer = point;
   // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
-  playPointer(`${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
+  playPress(press, `${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
 }
 
 // Ends the press in progress: its art goes back in its place and the boxes
 // it showed open; `sayUp`: the program's press ends too (its undo step
-// closes), for a press that ends on a failure. The press, or null.
+// closes), for a press that ends on a failure.
 function endPress(sayUp) {
-  if (!press || press.ending) return null;
+  if (!press || press.ending) return;
   press.ending = true;
   if (drawing.hasPointerCapture(press.pointerId)) drawing.releasePointerCapture(press.pointerId);
   if (sayUp && !press.upSent && lastPointer) {
     press.upSent = true;
-    playPointer(pointerLine('up', lastPointer, press.keys));
+    playPress(press, pointerLine('up', lastPointer, press.keys));
   }
-  const ended = press;
   press = null;
   putBackChanges();
-  return ended;
 }
 
 function release(event) {
   const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
   const keys = keysOf(event);
   press.upSent = true;
-  const update = playPointer(pointerLine('up', point, keys));
-  const ended = endPress(false);
-  if (!update || !ended || !ended.line) return;
-  const { down, line, undoBefore } = ended;
-  sayDrawn(line, keys);
-  if (update.undo === undoBefore + 1 && lineMeasures(line)) strokeListeners.forEach((listener) => listener({ down, keys, line }));
+  const ended = press;
+  const answer = playPress(ended, pointerLine('up', point, keys));
+  endPress(false);
+  // The line drawn, once the program answered the release (null: none).
+  const drawn = answer.then((update) => {
+    if (!update || !ended.line) return null;
+    const { down, line, undoBefore } = ended;
+    sayDrawn(line, keys);
+    return update.undo === undoBefore + 1 && lineMeasures(line) ? { down, keys, line } : null;
+  });
+  strokeListeners.forEach((listener) => listener(drawn));
 }
 
 // A second finger turns a one-finger press into a gesture: the press ends
 // where it is and what it drew is taken back, as the user's undo.
-function takeBackPress() {
-  const { undoBefore, keys } = press;
+async function takeBackPress() {
+  const ended = press;
   press.upSent = true;
-  const update = playPointer(pointerLine('up', lastPointer, keys));
+  const answer = playPress(ended, pointerLine('up', lastPointer, ended.keys));
   endPress(false);
-  if (update && update.undo > undoBefore && play('undo')) say('Two fingers move and zoom the view; the line was taken back.');
+  const update = await answer;
+  if (update && update.undo > ended.undoBefore && await play('undo')) say('Two fingers move and zoom the view; the line was taken back.');
 }
 
 // Plays a stroke again with its end at `end`, in place of the line it drew
 // (taken back as the user's undo): what a host does with a typed length.
-export function replayStroke(stroke, end) {
+export async function replayStroke(stroke, end) {
   const { down, keys } = stroke;
-  const update = playPointer(['undo', pointerLine('move', down, keys), pointerLine('down', down, keys),
+  const update = await playPointer(['undo', pointerLine('move', down, keys), pointerLine('down', down, keys),
     pointerLine('drag', end, keys), pointerLine('up', end, keys)].join('\n'));
   return update && update.line ? { down, keys, line: update.line } : null;
 }
@@ -239,8 +253,16 @@ drawing.addEventListener('pointermove', (event) => {
   const point = documentPoint(event);
   const keys = keysOf(event);
   lastPointer = point;
-  if (press) press.keys = keys;
-  playPointer(pointerLine(press ? 'drag' : 'move', point, keys));
+  const verb = press ? 'drag' : 'move';
+  const line = pointerLine(verb, point, keys);
+  // A move the program has not had yet gives way to this one when the keys are the same.
+  const coalesce = `${verb} ${keys.shift} ${keys.alt}`;
+  if (!press) {
+    playPointer(line, coalesce);
+    return;
+  }
+  press.keys = keys;
+  playPress(press, line, coalesce);
 });
 
 function pointerEnds(event) {
@@ -274,7 +296,7 @@ function keysChanged(event) {
   const keys = keysOf(event);
   if (keys.shift === press.keys.shift && keys.alt === press.keys.alt) return;
   press.keys = keys;
-  playPointer(pointerLine('drag', lastPointer, keys));
+  playPress(press, pointerLine('drag', lastPointer, keys));
 }
 window.addEventListener('keydown', keysChanged);
 window.addEventListener('keyup', keysChanged);

@@ -5,6 +5,7 @@
 import { boxOpen } from './boxes.js';
 import { onReset } from './drawing.js';
 import { lineMeasures, onPress, onStroke, replayStroke, sayDrawn } from './input.js';
+import { RESOLUTION } from './lines.js';
 import { say } from './status.js';
 
 const field = document.getElementById('length');
@@ -13,6 +14,7 @@ const MAX_LENGTH = 1e6;
 
 let stroke = null;  // the line just drawn, which a typed length changes
 let typed = null;   // what was typed so far, or null
+let ends = 0;       // lines drawn and typing ended: a line arms only if nothing came after it
 
 export const lengthReady = () => stroke !== null;
 
@@ -24,7 +26,16 @@ function arm(next) {
   if (measures) field.value = measures.length.toFixed(1);
 }
 
+// The line the program will answer for, unless something comes before.
+function armOnAnswer(next) {
+  const mine = ++ends;
+  next.then((drawn) => {
+    if (ends === mine) arm(drawn);
+  });
+}
+
 export function endTyping() {
+  ends += 1;
   if (typed !== null) sayDrawn(stroke.line, stroke.keys);
   stroke = null;
   typed = null;
@@ -35,14 +46,16 @@ function showTyped() {
 }
 
 // Makes the line just drawn `value` long; false with a message when it cannot.
-export function setLength(value) {
+// A length under the resolution of the session's numbers would put the end
+// on the start, and the line would be lost.
+export async function setLength(value) {
   if (!stroke) {
     say('A length applies to the line just drawn: draw a line first.');
     return false;
   }
   const length = Number(value);
-  if (!Number.isFinite(length) || length <= 0 || length > MAX_LENGTH) {
-    say(`A length is a number above 0 and up to ${MAX_LENGTH}: “${value}” is not one.`);
+  if (!Number.isFinite(length) || length < RESOLUTION || length > MAX_LENGTH) {
+    say(`A length is a number from ${RESOLUTION} up to ${MAX_LENGTH}: “${value}” is not one.`);
     typed = null;
     return false;
   }
@@ -54,15 +67,22 @@ export function setLength(value) {
   }
   const end = { x: x1 + (x2 - x1) * length / now, y: y1 + (y2 - y1) * length / now };
   const next = replayStroke(stroke, end);
-  arm(next);
-  if (!next) return false;
-  sayDrawn(next.line, next.keys);
-  return true;
+  stroke = null;
+  armOnAnswer(next);
+  const drawn = await next;
+  if (drawn) sayDrawn(drawn.line, drawn.keys);
+  return drawn !== null;
 }
 
-onStroke(arm);
+onStroke((drawn) => {
+  arm(null);
+  armOnAnswer(drawn);
+});
 onPress(endTyping);
-onReset(() => arm(null));
+onReset(() => {
+  ends += 1;
+  arm(null);
+});
 
 window.addEventListener('keydown', (event) => {
   if (!stroke || boxOpen() || event.ctrlKey || event.metaKey || event.altKey) return;

@@ -1,6 +1,8 @@
 // Session lines as the page writes them: numbers to a thousandth, as
 // simhost reads them back.
-export const number = (value) => String(Math.round(value * 1000) / 1000);
+const STEPS = 1000;
+export const RESOLUTION = 1 / STEPS;
+export const number = (value) => String(Math.round(value * STEPS) / STEPS);
 
 // keys: {shift, alt}.
 export function pointerLine(verb, point, keys) {

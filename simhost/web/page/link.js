@@ -2,7 +2,7 @@
 // base64url, in the page's URL fragment. Opening such a link plays the
 // session through the same checks as "Open session…".
 import { call, sessionBytes } from './bridge.js';
-import { openScene } from './drawing.js';
+import { isShown, openScene } from './drawing.js';
 import { say, showError } from './status.js';
 
 const PREFIX = '#s=';
@@ -84,7 +84,7 @@ export async function sessionLink(text) {
 export async function copyLink() {
   let link;
   try {
-    link = await sessionLink(call('trax_session'));
+    link = await sessionLink(await call('trax_session'));
   } catch (error) {
     showError(`Making the link failed: ${error.message}`);
     return null;
@@ -104,24 +104,27 @@ export async function copyLink() {
 }
 
 // Opens the drawing of the page's address, if it holds one: true when it
-// did, or when it showed why it could not (over the demo drawing).
+// did, or when it showed why it could not, over the drawing shown before (the
+// demo when there was none). All or nothing, as a file is.
 export async function openLink() {
   if (!location.hash.startsWith(PREFIX)) return false;
+  const before = isShown() ? 'the drawing before it is back' : 'this is the demo drawing';
   let reason = null;
   try {
-    const scene = openScene(await unpack(location.hash.slice(PREFIX.length)));
-    if (!scene) reason = 'the program failed on its session';
-    else if (!scene.ok) reason = `its session stops at an error: ${scene.error}`;
+    const scene = await openScene(await unpack(location.hash.slice(PREFIX.length)));
+    // Null: the program failed or was stopped, and the page said so.
+    if (!scene) return true;
+    if (!scene.ok) reason = `its session stops at an error: ${scene.error}`;
   } catch (error) {
     if (!(error instanceof LinkError)) throw error;
     reason = error.message;
+    if (!isShown()) await openScene(await call('trax_demo'));
   }
   if (reason === null) {
     say('The drawing of the link: press and drag to draw on.');
     return true;
   }
-  openScene(call('trax_demo'));
-  say(`The link's drawing cannot be opened: ${reason}. This is the demo drawing.`);
+  say(`The link's drawing cannot be opened: ${reason}; ${before}.`);
   return true;
 }
 

@@ -113,12 +113,13 @@ export function toleranceLine() {
   return toleranceCommand(wanted);
 }
 
-onOpen((scene, text) => {
+onOpen((scene, text, keepView) => {
   const { width, height } = pictureSize();
   viewport.style.aspectRatio = `${width} / ${height}`;
   const set = [...text.matchAll(/^\s*tolerance\s+(\S+)/gm)].pop();
   told = set ? Number(set[1]) : DEFAULT_TOLERANCE;
-  fit();
+  if (keepView) show();
+  else fit();
 });
 
 // The view reaches down to the window's bottom, less the status line under it.

@@ -1,0 +1,57 @@
+// The program (trax.js, the host and the plug-in compiled to WebAssembly)
+// runs here, off the page's main thread, which stays free to draw and to
+// answer the user however long a call takes. Each message is one call; the
+// answers go back in the order the calls came.
+import TraxModule from '../trax.js';
+
+let wasm = null;
+let sessionBytes = 0;  // of the program's session text, as the page already has it
+
+// Each argument is a whole number, or a string that goes as two: its UTF-8
+// bytes and their count (so that every byte, a NUL too, reaches the program).
+function call(name, args) {
+  const held = [];
+  try {
+    // Sessions can be large: strings go through the heap, not the stack.
+    const values = args.flatMap((arg) => {
+      if (typeof arg !== 'string') return [arg];
+      const bytes = wasm.lengthBytesUTF8(arg);
+      const at = wasm._malloc(bytes + 1);
+      if (!at) throw new Error(`no memory for ${bytes} bytes`);
+      held.push(at);
+      wasm.stringToUTF8(arg, at, bytes + 1);
+      return [at, bytes];
+    });
+    return wasm.UTF8ToString(wasm.ccall(name, 'number', values.map(() => 'number'), values));
+  } finally {
+    held.forEach((at) => wasm._free(at));
+  }
+}
+
+// What a call added to the program's session text: all of it after an open.
+// The page keeps it, to start a fresh program from it if this one is ended.
+function sessionTail(name) {
+  if (name === 'trax_open') sessionBytes = 0;
+  else if (name !== 'trax_play') return undefined;
+  const tail = call('trax_session_since', [sessionBytes]);
+  sessionBytes += wasm.lengthBytesUTF8(tail);
+  return tail;
+}
+
+self.onmessage = ({ data: { id, name, args } }) => {
+  const started = performance.now();
+  try {
+    const text = call(name, args);
+    const ms = performance.now() - started;
+    self.postMessage({ id, text, ms, tail: sessionTail(name) });
+  } catch (error) {
+    self.postMessage({ id, error: String(error && error.message ? error.message : error), ms: performance.now() - started });
+  }
+};
+
+try {
+  wasm = await TraxModule();
+  self.postMessage({ ready: { sessionBytes: wasm._trax_session_bytes(), mostTolerance: wasm._trax_most_tolerance() } });
+} catch (error) {
+  self.postMessage({ failed: String(error && error.message ? error.message : error) });
+}
