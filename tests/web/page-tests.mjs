@@ -87,6 +87,7 @@ async function drag(page, from, to, steps = 8) {
   await page.mouse.down();
   await page.mouse.move(end.x, end.y, { steps });
   await page.mouse.up();
+  await settled(page);
 }
 
 // The tool's lines on the page, in document units: [{x1, y1, x2, y2, angle}].
@@ -754,20 +755,23 @@ test('a call that runs long is ended by the watchdog or by Stop: the page answer
       window.clickWaits = [];
       document.getElementById('fit').addEventListener('click', (event) => window.clickWaits.push(performance.now() - event.timeStamp));
     });
-    await page.evaluate((hash) => { location.hash = hash; }, link);
-    await page.waitForSelector('#working:not([hidden])');
-    // Clicks throughout the call, till the page says it was ended (Stop pressed after a second).
     const fit = await page.locator('#fit').boundingBox();
+    await page.evaluate((hash) => { location.hash = hash; }, link);
+    // Clicks from the link's opening till the page says the call was ended
+    // (Stop pressed once the program has shown it is working for a second).
     const started = Date.now();
+    let working = null;
     let stopped = false;
     while (!c.status.test(await page.textContent('#status'))) {
       assert.ok(Date.now() - started < 30000, `case ${i}: the status is "${await page.textContent('#status')}", not ${c.status}`);
-      if (c.stop && !stopped && Date.now() - started > 1000) {
+      if (working === null && await page.isVisible('#working')) working = Date.now();
+      if (c.stop && !stopped && working !== null && Date.now() - working > 1000) {
         await page.click('#stop');
         stopped = true;
       }
       await page.mouse.click(fit.x + fit.width / 2, fit.y + fit.height / 2);
     }
+    assert.ok(working !== null, `case ${i}: the page did not show that the program was working`);
     const waits = await page.evaluate(() => window.clickWaits);
     assert.ok(waits.length >= 5, `case ${i}: ${waits.length} clicks`);
     assert.ok(Math.max(...waits) < 100, `case ${i}: clicks waited ${waits.map((w) => w.toFixed(0)).join(', ')} ms`);

@@ -18,6 +18,8 @@ export const roundTrips = [];  // each call from its post to its answer on the m
 
 // The reason of a call that did not answer because its program was ended.
 export class Stopped extends Error {}
+// Why the worker refused what a call gave it (a link that holds no session).
+export class Refused extends Error {}
 
 let worker = null;
 let ready = false;
@@ -107,7 +109,7 @@ function answered(answer) {
   clearTimeout(busyTimer);
   keep(timings, answer.ms);
   keep(roundTrips, performance.now() - call.sent);
-  if (answer.error !== undefined) call.reject(new Error(answer.error));
+  if (answer.error !== undefined) call.reject(answer.refused ? new Refused(answer.error) : new Error(answer.error));
   else call.resolve({ text: answer.text, tail: answer.tail, args: call.args });
   send();
   if (!inFlight) setBusy(false);
@@ -147,7 +149,8 @@ export function onBusy(listener) {
   busyListeners.push(listener);
 }
 
-// Sends a call after those before it: `args` (whole numbers and strings), or a
+// Sends a call after those before it (a program's function, or 'unpack': the
+// session of a link's fragment): `args` (whole numbers and strings), or a
 // function that makes them when the call is sent. A call with `coalesce` set
 // takes the place of the last one waiting with the same `coalesce` (a pointer
 // move that the next one makes stale), whose promise then resolves to undefined.

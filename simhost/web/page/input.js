@@ -234,7 +234,10 @@ drawing.addEventListener('pointerdown', (event) => {
   startPress(event);
 });
 
-drawing.addEventListener('pointermove', (event) => {
+// Chromium tells of a move as it comes (pointerrawupdate), before the frame
+// it holds a pointermove for: the program's answer is then ready for that frame.
+const MOVE = 'onpointerrawupdate' in window ? 'pointerrawupdate' : 'pointermove';
+drawing.addEventListener(MOVE, (event) => {
   if (!isOpen()) return;
   if (touches.has(event.pointerId)) touches.set(event.pointerId, { x: event.clientX, y: event.clientY });
   if (pinch) {

@@ -85,9 +85,15 @@ onReset(() => {
 });
 
 window.addEventListener('keydown', (event) => {
-  if (!stroke || boxOpen() || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (boxOpen() || event.ctrlKey || event.metaKey || event.altKey) return;
   const target = event.target;
   if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLButtonElement) return;
+  // Escape ends the typing, or a line's before the program has answered for it.
+  if (event.key === 'Escape') {
+    endTyping();
+    return;
+  }
+  if (!stroke) return;
   if (/^[0-9.]$/.test(event.key)) {
     typed = (typed ?? '') + event.key;
   } else if (event.key === 'Backspace' && typed !== null) {
@@ -96,9 +102,6 @@ window.addEventListener('keydown', (event) => {
     setLength(typed);
     typed = null;
     event.preventDefault();
-    return;
-  } else if (event.key === 'Escape') {
-    endTyping();
     return;
   } else {
     return;

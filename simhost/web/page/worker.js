@@ -3,6 +3,7 @@
 // answer the user however long a call takes. Each message is one call; the
 // answers go back in the order the calls came.
 import TraxModule from '../trax.js';
+import { LinkError, unpack } from './packing.js';
 
 let wasm = null;
 let sessionBytes = 0;  // of the program's session text, as the page already has it
@@ -38,14 +39,23 @@ function sessionTail(name) {
   return tail;
 }
 
-self.onmessage = ({ data: { id, name, args } }) => {
+// The session of a link's fragment, here rather than on the page's main
+// thread: a small link may unpack to megabytes. It may unpack to no more than
+// the program's bound on a session (Budget.h's sessionBytes).
+function unpackLink(fragment) {
+  return unpack(fragment, wasm._trax_session_bytes());
+}
+
+// The page sends the next call once this one answered: an unpacking that waits stays in order.
+self.onmessage = async ({ data: { id, name, args } }) => {
   const started = performance.now();
   try {
-    const text = call(name, args);
+    const text = name === 'unpack' ? await unpackLink(args[0]) : call(name, args);
     const ms = performance.now() - started;
     self.postMessage({ id, text, ms, tail: sessionTail(name) });
   } catch (error) {
-    self.postMessage({ id, error: String(error && error.message ? error.message : error), ms: performance.now() - started });
+    self.postMessage({ id, error: String(error && error.message ? error.message : error), refused: error instanceof LinkError,
+      ms: performance.now() - started });
   }
 };
 
