@@ -103,11 +103,18 @@ async function forget() {
   for (const id of builds.keys()) if (!(await self.clients.get(id))) builds.delete(id);
 }
 
+// A page opened now gets the build to serve; any other request its page's
+// (or, from a page this worker did not serve, the one kept).
+async function buildFor(event, opening) {
+  if (!opening) return builds.get(event.clientId) ?? keptBuild();
+  await forget();
+  return buildToServe();
+}
+
 async function serve(event, name) {
   const { request } = event;
   const opening = request.mode === 'navigate' && (name === '' || name === 'index.html');
-  if (opening) await forget();
-  const build = opening ? await buildToServe() : builds.get(event.clientId) ?? await keptBuild();
+  const build = await buildFor(event, opening);
   if (!build) return fetch(request);
   if (!(await caches.has(cacheOf(build)))) {
     return new Response('This page\'s build has been replaced by a newer one: reload the page.',
