@@ -131,7 +131,7 @@ async function openServed(t) {
     served.close();
     assert.deepEqual(problems, []);
   });
-  return { served, page };
+  return { served, page, problems };
 }
 
 // Opens `url` and waits for the page to be ready: what it ran, and the builds kept.
@@ -179,6 +179,26 @@ test('a returning visitor gets all of the server\'s new build, and the older set
     assert.deepEqual(seen.ran, ran(build), `step ${i}`);
     assert.deepEqual(seen.caches, [kept(build)], `step ${i}: the build shown alone is kept`);
   }
+});
+
+test('a page still open on the old build gets none of the new build\'s files once another page takes it', async (t) => {
+  const { served, page, problems } = await openServed(t);
+  await firstVisit(page, served);
+  const styleOf = (from) => from.evaluate(async () => {
+    const response = await fetch('trax-page.css');
+    return { status: response.status, B: (await response.text()).includes('--trax-build: B') };
+  });
+  assert.deepEqual(await styleOf(page), { status: 200, B: false }, 'before: A\'s');
+  served.state.build = B;
+  const other = await browser.context.newPage();
+  t.after(() => other.close());
+  assert.deepEqual((await visit(other, served.url)).ran, ran(B), 'the other page');
+  assert.deepEqual(await styleOf(other), { status: 200, B: true }, 'the other page: B\'s');
+  assert.deepEqual(await styleOf(page), { status: 503, B: false }, 'the old page: told to reload');
+  // The browser logs that answer as it should; it is no problem here.
+  const refused = problems.findIndex((problem) => /status of 503/.test(problem));
+  assert.notEqual(refused, -1, problems.join('\n'));
+  problems.splice(refused, 1);
 });
 
 test('a new build with a file that does not arrive is not taken: the visitor keeps all of the old one', async (t) => {
