@@ -3,12 +3,13 @@
 // program's text (JSON, where a non-finite number is null), and the time
 // every call took is kept for the benchmarks.
 import TraxModule from '../trax.js';
+import { programBytes } from './build.js';
 
 let wasm = null;
 export const timings = [];
 
 export async function start() {
-  wasm = await TraxModule();
+  wasm = await TraxModule({ wasmBinary: await programBytes() });
 }
 
 // Each argument is a whole number, or a string that goes as two: its UTF-8
