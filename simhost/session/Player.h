@@ -35,6 +35,8 @@ public:
 
     // "Startup" before the first message (into a first layer, if there is none).
     void Start();
+    // "Startup" alone, into the document as it is.
+    void SendStartup();
     // Plays one step, then prints what the host saw. False with *error
     // ("FILE:LINE: reason"); a step refused for the budget changes nothing.
     bool Step(const SessionStep& step, std::string* error);

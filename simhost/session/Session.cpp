@@ -70,8 +70,12 @@ void Player::Flush() {
 
 void Player::Start() {
     if (started) return;
-    started = true;
     if (host.document().Layers().empty()) host.document().AddLayer("Layer 1");
+    SendStartup();
+}
+
+void Player::SendStartup() {
+    started = true;
     Report(kSelectorStartup, host.Startup());
     Flush();
 }
@@ -187,7 +191,9 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
         if (!player.Step(step, error)) return false;
     }
     player.where = "end";
-    player.Start();
+    // A session that sent no message gets no layer: no art needs one, and the
+    // page, which sends nothing until a line asks, draws such a session so too.
+    if (!player.started) player.SendStartup();
     player.Report(kSelectorShutdown, host.Shutdown());
     player.Flush();
     result->linesDrawn = static_cast<int>(DrawnLines(host.document()).size());

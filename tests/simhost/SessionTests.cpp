@@ -505,6 +505,42 @@ TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
     EXPECT_EQ(replay.LayerNames(), layers);
 }
 
+// The page plays a session line by line and never ends it; the same text
+// played as a file ends with "Startup" and "Shutdown". Both must leave the
+// same layers, so that a drawing's session replays to the same picture.
+TEST(LiveSession, EndsWithTheLayersAFileOfItsLinesEndsWith) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const struct {
+        const char* text;
+        std::vector<std::string> layers;
+    } cases[] = {
+        {"document 200 100\n", {}},
+        {"document 200 100\nlayer Art\n", {"Art"}},
+        {"tool default\n", {"Layer 1"}},
+        {"document 200 100\nmove 10 10\n", {"Layer 1"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string error;
+        {
+            LivePage page;
+            ASSERT_TRUE(page.live.Play(cases[i].text, &error)) << "case " << i << ": " << error;
+            EXPECT_EQ(page.LayerNames(), cases[i].layers) << "case " << i << " live";
+        }
+        const auto session = simhost::Session::Parse(cases[i].text, "file.session", &error);
+        ASSERT_TRUE(session) << "case " << i << ": " << error;
+        simhost::Host host;
+        ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << "case " << i << ": " << error;
+        simhost::Picture picture;
+        simhost::PlayResult result;
+        std::ostringstream out;
+        ASSERT_TRUE(session->Play(host, &picture, out, {}, &result, &error)) << "case " << i << ": " << error;
+        std::vector<std::string> names;
+        for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
+        EXPECT_EQ(names, cases[i].layers) << "case " << i << " file";
+    }
+}
+
 TEST(SimhostProgram, BadSessionLineExitsWithTwoNamingFileAndLineAndWritesNothing) {
     const std::string missing = MissingProgram();
     if (!missing.empty()) GTEST_SKIP() << missing;

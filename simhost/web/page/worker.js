@@ -3,6 +3,7 @@
 // answer the user however long a call takes. Each message is one call; the
 // answers go back in the order the calls came.
 import TraxModule from '../trax.js';
+import { programBytes } from './build.js';
 import { LinkError, unpack } from './packing.js';
 
 let wasm = null;
@@ -60,7 +61,7 @@ self.onmessage = async ({ data: { id, name, args } }) => {
 };
 
 try {
-  wasm = await TraxModule();
+  wasm = await TraxModule({ wasmBinary: await programBytes() });
   self.postMessage({ ready: { sessionBytes: wasm._trax_session_bytes(), mostTolerance: wasm._trax_most_tolerance() } });
 } catch (error) {
   self.postMessage({ failed: String(error && error.message ? error.message : error) });
