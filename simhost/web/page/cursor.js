@@ -35,7 +35,12 @@ function styleOf(cursor) {
 }
 
 export function cursorStyle(id) {
-  if (!styles.has(id)) styles.set(id, callJson('trax_cursor', id).then(styleOf, () => ''));
+  // A call that failed (its program ended) is asked again next time.
+  const forget = () => {
+    styles.delete(id);
+    return '';
+  };
+  if (!styles.has(id)) styles.set(id, callJson('trax_cursor', id).then(styleOf, forget));
   return styles.get(id);
 }
 

@@ -219,9 +219,9 @@ function showScene(scene, text, keepView) {
 // Plays session lines (a string, or a function that makes them when they are
 // sent: after the lines before them). Resolves to the program's update, once
 // the picture shows it; to null when a line was refused or the call failed,
-// and the error shows in the status line; and
-// to undefined when nothing was played: a later line of the same `coalesce`
-// took its place, the program was stopped, or a drawing is being opened.
+// and the error shows in the status line; and to undefined when nothing was
+// played: a later line of the same `coalesce` took its place, the program was
+// stopped, or a drawing is being opened.
 export async function play(lines, { coalesce = null } = {}) {
   if (opening > 0) {
     say('A drawing is being opened: the program takes no other line until it is.');
