@@ -35,10 +35,10 @@ let idleWaiters = [];
 const restartListeners = [];
 const busyListeners = [];
 
-function watchdogMs() {
+const watchdogMs = (() => {
   const asked = Number(new URLSearchParams(location.search).get('watchdog'));
   return Number.isFinite(asked) && asked >= LEAST_WATCHDOG_MS && asked < WATCHDOG_MS ? asked : WATCHDOG_MS;
-}
+})();
 
 function keep(list, value) {
   list.push(value);
@@ -97,7 +97,7 @@ function send() {
   const id = nextId++;
   inFlight = { ...next, id, args, sent: performance.now() };
   worker.postMessage({ id, name: next.name, args });
-  watchdog = setTimeout(() => restart(false), watchdogMs());
+  watchdog = setTimeout(() => restart(false), watchdogMs);
   busyTimer = setTimeout(() => setBusy(true), BUSY_MS);
 }
 
@@ -126,7 +126,7 @@ function restart(stopped) {
   clearTimeout(busyTimer);
   inFlight = null;
   const seconds = (performance.now() - ended.sent) / 1000;
-  const reason = stopped ? 'stopped' : `ran past ${watchdogMs() / 1000} s`;
+  const reason = stopped ? 'stopped' : `ran past ${watchdogMs / 1000} s`;
   [ended, ...waiting.splice(0)].forEach((c) => c.reject(new Stopped(reason)));
   setBusy(false);
   launch().catch(() => {});  // a program that cannot start fails the calls that wait for it
