@@ -149,8 +149,8 @@ export function onBusy(listener) {
   busyListeners.push(listener);
 }
 
-// Sends a call after those before it (a program's function, or 'unpack': the
-// session of a link's fragment): `args` (whole numbers and strings), or a
+// Sends a call after those before it (a program's function, or 'open_link':
+// trax_open of a link's session): `args` (whole numbers and strings), or a
 // function that makes them when the call is sent. A call with `coalesce` set
 // takes the place of the last one waiting with the same `coalesce` (a pointer
 // move that the next one makes stale), whose promise then resolves to undefined.

@@ -8,7 +8,7 @@
 // as one <path> (a "run"): its outlines are the same as theirs, one over the
 // other. An art of a run that changes, or that another art goes just above,
 // first splits the run there.
-import { call, onRestart, request, Stopped } from './bridge.js';
+import { call, onRestart, Refused, request, Stopped } from './bridge.js';
 import { queueBoxes, holdBoxes, withoutDeclaration } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
 import { appendLog, say, showError } from './status.js';
@@ -121,13 +121,19 @@ function elementOf(id) {
 // call failed (which leaves the drawing before, or none) or was stopped (the
 // bridge's restart brings the drawing before back).
 export function openScene(text) {
-  return open(text, false);
+  return open('trax_open', text, false);
 }
 
-async function open(text, restoring) {
+// The same for the session of a link's fragment, which the program's worker
+// unpacks; rejects with Refused when the link holds none.
+export function openLinkScene(fragment) {
+  return open('open_link', fragment, false);
+}
+
+async function open(name, source, restoring) {
   opening += 1;
   try {
-    const answer = await request('trax_open', [text]);
+    const answer = await request(name, [source]);
     const scene = JSON.parse(answer.text);
     if (!scene.frame) {
       say(`The plug-in could not be loaded: ${scene.error}`);
@@ -139,10 +145,11 @@ async function open(text, restoring) {
       return scene;
     }
     kept = answer.tail;
-    showScene(scene, text, restoring && svg !== null);
+    showScene(scene, kept, restoring && svg !== null);
     return scene;
   } catch (error) {
     if (error instanceof Stopped) return null;
+    if (error instanceof Refused) throw error;
     if (restoring) clearScene();
     else await restore();
     showError(`The session could not be opened: ${error.message}`);
@@ -155,7 +162,7 @@ async function open(text, restoring) {
 // Opens again the session of the drawing shown (the demo when there was none),
 // keeping the view: what a refused open and an ended program leave.
 async function restore() {
-  return open(kept ?? await call('trax_demo'), true);
+  return open('trax_open', kept ?? await call('trax_demo'), true);
 }
 
 function clearScene() {
@@ -171,7 +178,8 @@ function clearScene() {
 // The program was ended (Stop, or the watchdog): a fresh one gets the drawing shown before.
 onRestart(async ({ stopped, seconds, name, args }) => {
   const shown = kept !== null;
-  const what = name === 'trax_open' ? 'opening a drawing' : `playing "${String(args[0]).split('\n').pop()}"`;
+  const what = name === 'trax_play' ? `playing "${String(args[0]).split('\n').pop()}"`
+    : { trax_open: 'opening a drawing', open_link: 'opening a drawing' }[name] ?? `answering ${name}`;
   const scene = await restore();
   if (!scene) return;
   const back = shown ? 'the drawing before it is back' : 'this is the demo drawing';
@@ -258,7 +266,8 @@ export const svgElement = () => svg;
 export const lastUpdate = () => last;
 
 // listener(scene, text, keepView) after a session was opened, before its update
-// applies; keepView: the drawing shown before came back, and the view stays.
+// applies: text is its session as the program played it; keepView: the drawing
+// shown before came back, and the view stays.
 export function onOpen(listener) {
   openListeners.push(listener);
 }

@@ -1,8 +1,8 @@
 // A drawing as a link: the session, compressed (deflate-raw) and in
 // base64url, in the page's URL fragment. Opening such a link plays the
 // session through the same checks as "Open session…".
-import { call, Refused, request, Stopped } from './bridge.js';
-import { isShown, openScene } from './drawing.js';
+import { call, Refused } from './bridge.js';
+import { isShown, openLinkScene, openScene } from './drawing.js';
 import { MAX_FRAGMENT, pack } from './packing.js';
 import { say, showError } from './status.js';
 
@@ -48,13 +48,11 @@ export async function openLink() {
   const before = isShown() ? 'the drawing before it is back' : 'this is the demo drawing';
   let reason = null;
   try {
-    const unpacked = await request('unpack', [location.hash.slice(PREFIX.length)]);
-    const scene = await openScene(unpacked.text);
+    const scene = await openLinkScene(location.hash.slice(PREFIX.length));
     // Null: the program failed or was stopped, and the page said so.
     if (!scene) return true;
     if (!scene.ok) reason = `its session stops at an error: ${scene.error}`;
   } catch (error) {
-    if (error instanceof Stopped) return true;  // the drawing before it comes back, and the page says why
     if (!(error instanceof Refused)) throw error;
     reason = error.message;
     if (!isShown()) await openScene(await call('trax_demo'));

@@ -33,25 +33,25 @@ function call(name, args) {
 // What a call added to the program's session text: all of it after an open.
 // The page keeps it, to start a fresh program from it if this one is ended.
 function sessionTail(name) {
-  if (name === 'trax_open') sessionBytes = 0;
+  if (name === 'trax_open' || name === 'open_link') sessionBytes = 0;
   else if (name !== 'trax_play') return undefined;
   const tail = call('trax_session_since', [sessionBytes]);
   sessionBytes += wasm.lengthBytesUTF8(tail);
   return tail;
 }
 
-// The session of a link's fragment, here rather than on the page's main
-// thread: a small link may unpack to megabytes. It may unpack to no more than
-// the program's bound on a session (Budget.h's sessionBytes).
-function unpackLink(fragment) {
-  return unpack(fragment, wasm._trax_session_bytes());
+// Opens the session of a link's fragment, unpacked here rather than on the
+// page's main thread: a small link may unpack to megabytes. It may unpack to
+// no more than the program's bound on a session (Budget.h's sessionBytes).
+async function openLink(fragment) {
+  return call('trax_open', [await unpack(fragment, wasm._trax_session_bytes())]);
 }
 
 // The page sends the next call once this one answered: an unpacking that waits stays in order.
 self.onmessage = async ({ data: { id, name, args } }) => {
   const started = performance.now();
   try {
-    const text = name === 'unpack' ? await unpackLink(args[0]) : call(name, args);
+    const text = name === 'open_link' ? await openLink(args[0]) : call(name, args);
     const ms = performance.now() - started;
     self.postMessage({ id, text, ms, tail: sessionTail(name) });
   } catch (error) {
