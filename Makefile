@@ -139,8 +139,8 @@ sanitize: deps-test
 # hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 # session_text_fuzzer also starts from every session of the project, where they
-# are kept, and takes the session words from its dictionary; a run of it over
-# a second is a finding.
+# are kept, and takes the session words from its dictionary. Its runs are
+# bounded by the work meter, not the clock: the timeout is a hang's backstop.
 SESSION_SEEDS := simhost/sessions tests/sweep/sessions tests/wine/sessions
 FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer session_text_fuzzer
 fuzz: deps-test
@@ -151,9 +151,9 @@ fuzz: deps-test
 	@for f in $(FUZZERS); do \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$f $(FUZZ_DIR)/findings/$$f || exit 1; \
 	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-	  case $$f in session_text_fuzzer) timeout=1; dict=-dict=tests/fuzz/$$f.dict; seeds="$(SESSION_SEEDS)";; \
-	    *) timeout=10; dict=; seeds=;; esac; \
-	  $(FUZZ_DIR)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=$$timeout $$dict -print_final_stats=1 \
+	  case $$f in session_text_fuzzer) dict=-dict=tests/fuzz/$$f.dict; seeds="$(SESSION_SEEDS)";; \
+	    *) dict=; seeds=;; esac; \
+	  $(FUZZ_DIR)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$f/ $(FUZZ_DIR)/corpus/$$f tests/fuzz/corpus/$$f $$seeds \
 	    > $(FUZZ_DIR)/$$f.log 2>&1 || { tail -60 $(FUZZ_DIR)/$$f.log; \
 	      echo "$$f found a fault; its input: $(FUZZ_DIR)/findings/$$f"; exit 1; }; \

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include <boost/geometry.hpp>
@@ -10,6 +12,7 @@
 
 #include "simhost/document/Handles.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/formats/Budget.h"
 
 namespace simhost {
 
@@ -87,12 +90,16 @@ struct Candidate {
     }
 };
 
-// Anchors take precedence over handles, and handles over the pieces between anchors.
-Candidate HitPath(const Art& art, Point p, double tolerance) {
+// Anchors take precedence over handles, and handles over the pieces between
+// anchors. `near` are the segments (ascending) whose anchor, handles or piece
+// after them may lie within the tolerance; the others cannot be hit. A curved
+// piece asks `curve` first, which may refuse it: then nothing is found.
+template <class Curve>
+Candidate HitPath(const Art& art, std::span<const uint32_t> near, Point p, double tolerance, const Curve& curve) {
     Candidate anchors, handles, pieces;
     const auto& segments = art.segments;
     const size_t n = segments.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (const uint32_t i : near) {
         const PathSegment& s = segments[i];
         const auto index = static_cast<int16_t>(i);
         const double d = Distance(s.point, p);
@@ -109,11 +116,13 @@ Candidate HitPath(const Art& art, Point p, double tolerance) {
     if (anchors.found) return anchors;
     if (handles.found) return handles;
     const size_t pieceCount = n < 2 ? 0 : (art.closed ? n : n - 1);
-    for (size_t i = 0; i < pieceCount; ++i) {
+    for (const uint32_t i : near) {
+        if (i >= pieceCount) break;
         const PathSegment& a = segments[i];
         const PathSegment& b = segments[(i + 1) % n];
         double t = 0.0;
         const bool straight = SamePoint(a.outHandle, a.point) && SamePoint(b.inHandle, b.point);
+        if (!straight && !curve()) return Candidate{};
         const Point q = straight ? NearestOnLine(a.point, b.point, p, &t)
                                  : NearestOnCurve(a.point, a.outHandle, b.inHandle, b.point, p, &t);
         const double d = Distance(q, p);
@@ -142,36 +151,117 @@ using IndexEntry = std::pair<IndexBox, int32_t>;
 
 enum class Extent { kNothing, kBox, kUnbounded };
 
+// A box grown point by point; it knows when a coordinate was no finite number.
+class BoxBuilder {
+public:
+    void Take(double x, double y) {
+        finite_ = finite_ && std::isfinite(x) && std::isfinite(y);
+        lowX_ = std::min(lowX_, x), lowY_ = std::min(lowY_, y);
+        highX_ = std::max(highX_, x), highY_ = std::max(highY_, y);
+    }
+    void Take(Point p) { Take(p.x, p.y); }
+    bool Finite() const { return finite_; }
+    // Widened by a few float steps, for points rounded on the way.
+    IndexBox Box() const {
+        const double slack = 1e-6 * std::max({std::fabs(lowX_), std::fabs(lowY_), std::fabs(highX_), std::fabs(highY_)}) + 1e-6;
+        return IndexBox(IndexPoint(lowX_ - slack, lowY_ - slack), IndexPoint(highX_ + slack, highY_ + slack));
+    }
+
+private:
+    double lowX_ = HUGE_VAL, lowY_ = HUGE_VAL, highX_ = -HUGE_VAL, highY_ = -HUGE_VAL;
+    bool finite_ = true;
+};
+
 // The box that holds everything the hit test can find on `art`: anchors,
-// handles and the curves between them (a curve stays inside its control
-// points). Widened by a few float steps, for points rounded on the way.
+// handles and the curves between them (a curve stays inside its control points).
 Extent ExtentOf(const Art& art, IndexBox* box) {
-    double lowX = HUGE_VAL, lowY = HUGE_VAL, highX = -HUGE_VAL, highY = -HUGE_VAL;
-    bool finite = true;
-    auto take = [&](double x, double y) {
-        finite = finite && std::isfinite(x) && std::isfinite(y);
-        lowX = std::min(lowX, x), lowY = std::min(lowY, y);
-        highX = std::max(highX, x), highY = std::max(highY, y);
-    };
+    BoxBuilder builder;
     if (art.type == kArtTypePath) {
         if (art.segments.empty()) return Extent::kNothing;
         for (const PathSegment& s : art.segments) {
-            take(s.point.x, s.point.y);
-            take(s.inHandle.x, s.inHandle.y);
-            take(s.outHandle.x, s.outHandle.y);
+            builder.Take(s.point);
+            builder.Take(s.inHandle);
+            builder.Take(s.outHandle);
         }
     } else {
         const TextArt& text = art.text;
         const double width = 0.6 * text.size * static_cast<double>(text.text.size());
-        take(text.origin.x, text.origin.y - 0.25 * text.size);
-        take(text.origin.x + width, text.origin.y + 0.8 * text.size);
+        builder.Take(text.origin.x, text.origin.y - 0.25 * text.size);
+        builder.Take(text.origin.x + width, text.origin.y + 0.8 * text.size);
     }
     // Art with a coordinate that is no finite number cannot be filed by place.
-    if (!finite) return Extent::kUnbounded;
-    const double slack = 1e-6 * std::max({std::fabs(lowX), std::fabs(lowY), std::fabs(highX), std::fabs(highY)}) + 1e-6;
-    *box = IndexBox(IndexPoint(lowX - slack, lowY - slack), IndexPoint(highX + slack, highY + slack));
+    if (!builder.Finite()) return Extent::kUnbounded;
+    *box = builder.Box();
     return Extent::kBox;
 }
+
+// The piece after segment i is a curve (a straight piece is far cheaper to test).
+bool CurvedPiece(const Art& art, uint32_t i) {
+    const auto& segments = art.segments;
+    const PathSegment& a = segments[i];
+    const PathSegment& b = segments[(i + 1) % segments.size()];
+    return !SamePoint(a.outHandle, a.point) || !SamePoint(b.inHandle, b.point);
+}
+
+// The most a hit test may charge for `art`: every segment looked at and
+// every curved piece tested.
+uint64_t HitPriceOf(const Art& art) {
+    uint64_t price = WorkPrice::kHitArt;
+    if (art.type != kArtTypePath) return price;
+    const auto& segments = art.segments;
+    const size_t pieces = segments.size() < 2 ? 0 : (art.closed ? segments.size() : segments.size() - 1);
+    for (size_t i = 0; i < pieces; ++i) {
+        if (CurvedPiece(art, static_cast<uint32_t>(i))) price += WorkPrice::kHitCurve;
+    }
+    return price + segments.size() * WorkPrice::kHitSegment;
+}
+
+// The segments of one long path, each filed under the box of what the hit
+// test can find on it: its anchor, its handles and the piece after it. A hit
+// test then looks at the few segments near the point, not at the whole path.
+class SegmentIndex {
+public:
+    using Entry = std::pair<IndexBox, uint32_t>;
+
+    // Null when a coordinate is no finite number: such a path is walked whole.
+    static std::unique_ptr<SegmentIndex> Of(const Art& art) {
+        const auto& segments = art.segments;
+        const size_t n = segments.size();
+        std::vector<Entry> entries;
+        entries.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            BoxBuilder builder;
+            builder.Take(segments[i].point);
+            builder.Take(segments[i].inHandle);
+            builder.Take(segments[i].outHandle);
+            if (n >= 2 && (art.closed || i + 1 < n)) {
+                builder.Take(segments[(i + 1) % n].inHandle);
+                builder.Take(segments[(i + 1) % n].point);
+            }
+            if (!builder.Finite()) return nullptr;
+            entries.emplace_back(builder.Box(), static_cast<uint32_t>(i));
+        }
+        auto index = std::make_unique<SegmentIndex>();
+        index->tree_ = Tree(entries.begin(), entries.end());
+        return index;
+    }
+
+    // The segments whose box meets `near`, ascending; *looked counts the
+    // boxes the search compared (all of them, where boxes overlap a lot).
+    std::vector<uint32_t> Near(const IndexBox& near, uint64_t* looked) const {
+        std::vector<uint32_t> found;
+        const auto count = [looked](const Entry&) { return ++*looked != 0; };
+        for (auto it = tree_.qbegin(bgi::satisfies(count) && bgi::intersects(near)); it != tree_.qend(); ++it) {
+            found.push_back(it->second);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    using Tree = bgi::rtree<Entry, bgi::quadratic<16>>;
+    Tree tree_;
+};
 
 // Where an art stands in the paint order: its layer, and a key that grows
 // from the bottom of the layer to its top.
@@ -187,6 +277,8 @@ struct Document::ArtIndex {
     Tree tree;
     std::unordered_map<int32_t, IndexBox> filed;  // the box under which each art in `tree` is filed
     std::set<int32_t> unbounded;                  // art without a finite box: a candidate at every point
+    std::unordered_map<int32_t, std::unique_ptr<SegmentIndex>> segments;  // of the long paths among `filed`
+    std::unordered_map<int32_t, uint64_t> hitPrices;  // the most a hit test may charge for each art filed
     ArtIdSet stale;                               // art that may have changed since it was filed
     std::unordered_map<int32_t, Place> places;
 
@@ -197,11 +289,15 @@ struct Document::ArtIndex {
             filed.erase(it);
         }
         unbounded.erase(id);
+        segments.erase(id);
+        hitPrices.erase(id);
     }
 
-    // Files art `id` under its box, in the tree or, when building one anew, in `packed`.
-    void File(int32_t id, const Art& art, std::vector<IndexEntry>* packed = nullptr) {
+    // Files art `id` under its box, in the tree or, when building one anew, in
+    // `packed`; a path of `indexedFrom` segments or more gets a segment index.
+    void File(int32_t id, const Art& art, size_t indexedFrom, std::vector<IndexEntry>* packed = nullptr) {
         IndexBox box;
+        hitPrices[id] = HitPriceOf(art);
         switch (ExtentOf(art, &box)) {
             case Extent::kNothing: break;
             case Extent::kBox:
@@ -211,6 +307,9 @@ struct Document::ArtIndex {
                     tree.insert(IndexEntry{box, id});
                 }
                 filed.emplace(id, box);
+                if (art.type == kArtTypePath && art.segments.size() >= indexedFrom) {
+                    if (auto index = SegmentIndex::Of(art)) segments.emplace(id, std::move(index));
+                }
                 break;
             case Extent::kUnbounded: unbounded.insert(id); break;
         }
@@ -221,27 +320,69 @@ struct Document::ArtIndex {
     // Files the art that may have changed again. When much of the document
     // has (a drawing just opened), the tree is built anew from every art in
     // one go: packed, far quicker than filing art one by one, and quicker to search.
+    // Returns the segments filed.
     template <class Find>
-    void Refresh(const Find& find) {
-        if (stale.Size() == 0) return;
+    uint64_t Refresh(const Find& find, size_t indexedFrom) {
+        if (stale.Size() == 0) return 0;
         const std::vector<int32_t> changed = stale.Take();
+        uint64_t filedSegments = 0;
+        auto fileArt = [&](int32_t id, const Art& art, std::vector<IndexEntry>* packed) {
+            File(id, art, indexedFrom, packed);
+            filedSegments += art.segments.size() + 1;
+        };
         if (changed.size() * 8 < places.size()) {
             for (int32_t id : changed) {
                 Unfile(id);
                 const Art* art = find(id);
-                if (art != nullptr && places.count(id) != 0) File(id, *art);
+                if (art != nullptr && places.count(id) != 0) fileArt(id, *art, nullptr);
             }
-            return;
+            return filedSegments;
         }
         std::vector<IndexEntry> entries;
         entries.reserve(places.size());
         filed.clear();
         filed.reserve(places.size());
         unbounded.clear();
+        segments.clear();
+        hitPrices.clear();
         for (const auto& [id, place] : places) {
-            if (const Art* art = find(id)) File(id, *art, &entries);
+            if (const Art* art = find(id)) fileArt(id, *art, &entries);
         }
         tree = Tree(entries.begin(), entries.end());
+        return filedSegments;
+    }
+
+    // The art whose box meets `near` (or art `onlyArt` alone, when not 0),
+    // topmost first: layers from the top, art from the top of each layer.
+    std::vector<std::pair<Place, int32_t>> Candidates(int32_t onlyArt, const IndexBox& near) const {
+        std::vector<std::pair<Place, int32_t>> candidates;
+        if (onlyArt != 0) {
+            const auto place = places.find(onlyArt);
+            if (place != places.end()) candidates.emplace_back(place->second, onlyArt);
+            return candidates;
+        }
+        for (auto it = tree.qbegin(bgi::intersects(near)); it != tree.qend(); ++it) {
+            candidates.emplace_back(places.at(it->second), it->second);
+        }
+        for (int32_t id : unbounded) candidates.emplace_back(places.at(id), id);
+        std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            if (a.first.layer != b.first.layer) return a.first.layer > b.first.layer;
+            return a.first.key > b.first.key;
+        });
+        return candidates;
+    }
+
+    // The segments of art `id` a hit test within `near` tests: those its
+    // segment index offers, or all of them. *looked counts the segments
+    // looked at on the way.
+    std::vector<uint32_t> NearSegments(int32_t id, const Art& art, const IndexBox& near, uint64_t* looked) const {
+        *looked = 0;
+        const auto index = segments.find(id);
+        if (index != segments.end()) return index->second->Near(near, looked);
+        std::vector<uint32_t> all(art.type == kArtTypePath ? art.segments.size() : 0);
+        *looked = all.size();
+        for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint32_t>(i);
+        return all;
     }
 };
 
@@ -474,40 +615,58 @@ ErrorCode Document::ApplyStyle(int32_t id, const PathStyle& style) {
     return kNoError;
 }
 
-void Document::HitTest(Point point, int32_t onlyArt, HitRecord* record) const {
+namespace {
+
+// Where a hit test at `point` looks: the square the tolerance spans around it.
+IndexBox NearBox(Point point, double tolerance) {
+    return IndexBox(IndexPoint(point.x - tolerance, point.y - tolerance), IndexPoint(point.x + tolerance, point.y + tolerance));
+}
+
+double ToleranceOf(float tolerance) { return std::max(0.0f, tolerance); }
+
+}  // namespace
+
+bool Document::Charge(uint64_t count, uint64_t price) const { return meter_ == nullptr || meter_->Charge(count, price); }
+
+void Document::RefreshIndex() const {
+    // The index is a cache of the art's outlines: bring changed art up to date.
+    // Filing is charged once done: it is bounded by the document's size.
+    const uint64_t filed = index_->Refresh([this](int32_t id) { return FindArt(id); }, segmentIndexFrom);
+    if (meter_ != nullptr) meter_->Record(filed * WorkPrice::kFiledSegment);
+}
+
+uint64_t Document::HitTestPrice(Point point) const {
+    RefreshIndex();
+    const auto candidates = index_->Candidates(0, NearBox(point, ToleranceOf(tolerance)));
+    uint64_t price = 0;
+    for (const auto& [place, id] : candidates) price += index_->hitPrices.at(id);
+    return price;
+}
+
+bool Document::HitTest(Point point, int32_t onlyArt, HitRecord* record) const {
     *record = HitRecord{};
     record->segmentIndex = -1;
     record->hitPoint = point;
-    const double tolerance = std::max(0.0f, this->tolerance);
+    const double tolerance = ToleranceOf(this->tolerance);
+    RefreshIndex();
+    const IndexBox near = NearBox(point, tolerance);
+    const auto candidates = index_->Candidates(onlyArt, near);
+    if (!Charge(candidates.size(), WorkPrice::kHitArt)) return false;
 
-    // The index is a cache of the art's outlines: bring changed art up to date.
-    ArtIndex& index = *index_;
-    index.Refresh([this](int32_t id) { return FindArt(id); });
-
-    // The art whose box comes within the tolerance of the point, topmost first:
-    // layers from the top, art from the top of each layer. One art asked for
-    // by name is tested directly.
-    std::vector<std::pair<Place, int32_t>> candidates;
-    if (onlyArt != 0) {
-        const auto place = index.places.find(onlyArt);
-        if (place != index.places.end()) candidates.emplace_back(place->second, onlyArt);
-    } else {
-        const IndexBox near(IndexPoint(point.x - tolerance, point.y - tolerance),
-                            IndexPoint(point.x + tolerance, point.y + tolerance));
-        for (auto it = index.tree.qbegin(bgi::intersects(near)); it != index.tree.qend(); ++it) {
-            candidates.emplace_back(index.places.at(it->second), it->second);
-        }
-        for (int32_t id : index.unbounded) candidates.emplace_back(index.places.at(id), id);
-    }
-    hitCandidatesSeen_ += candidates.size();
-    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-        if (a.first.layer != b.first.layer) return a.first.layer > b.first.layer;
-        return a.first.key > b.first.key;
-    });
-
+    bool refused = false;
+    const auto curve = [&] { return !(refused = !Charge(1, WorkPrice::kHitCurve)); };
     for (const auto& [place, id] : candidates) {
         const Art& art = *FindArt(id);
-        const Candidate c = art.type == kArtTypePath ? HitPath(art, point, tolerance) : HitText(art, point, tolerance);
+        Candidate c;
+        if (art.type == kArtTypePath) {
+            uint64_t looked = 0;
+            const std::vector<uint32_t> segments = index_->NearSegments(id, art, near, &looked);
+            if (!Charge(looked, WorkPrice::kHitSegment)) return false;
+            c = HitPath(art, segments, point, tolerance, curve);
+            if (refused) return false;
+        } else {
+            c = HitText(art, point, tolerance);
+        }
         if (!c.found) continue;
         record->hitFlag = 1;
         record->hitType = c.type;
@@ -516,8 +675,9 @@ void Document::HitTest(Point point, int32_t onlyArt, HitRecord* record) const {
         record->auxValue = place.layer + 1;  // the layer, counted from 1
         record->hitPoint = c.point;
         record->segmentParameter = static_cast<float>(c.parameter);
-        return;
+        return true;
     }
+    return true;
 }
 
 void Document::Touch(int32_t id) {

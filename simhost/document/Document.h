@@ -13,6 +13,7 @@
 #include "host/ArtSuite.h"
 #include "host/HitTestSuite.h"
 #include "host/Records.h"
+#include "simhost/formats/WorkMeter.h"
 
 namespace simhost {
 
@@ -118,12 +119,22 @@ public:
     // Fills `record` with what lies under `point`: the topmost art within the
     // tolerance, whatever its attributes or layer (eligibility is the tool's
     // business). `onlyArt` 0 tests every art. A spatial index of the art's
-    // outlines finds the few art near the point, so the cost does not grow
-    // with the size of the document.
-    void HitTest(Point point, int32_t onlyArt, HitRecord* record) const;
-    // The art every hit test so far has looked at, counted together: art piled
-    // up at one spot makes each test look at all of it.
-    uint64_t HitCandidatesSeen() const { return hitCandidatesSeen_; }
+    // outlines finds the few art near the point, and one of each long path's
+    // segments the few segments near it, so the cost does not grow with the
+    // size of the document. The work is charged to the meter (if any) as it
+    // is done: false, with the record cleared, when the meter refused it.
+    bool HitTest(Point point, int32_t onlyArt, HitRecord* record) const;
+    // What a hit test at `point` would charge at most, found from the indexes
+    // without testing anything.
+    uint64_t HitTestPrice(Point point) const;
+    // Paths of this many segments or more get a segment index; the others are
+    // walked whole (a test compares the two ways).
+    size_t segmentIndexFrom = 32;
+
+    // The meter the hit tests and the module's changes are charged to; none
+    // (the default) charges nothing.
+    void ChargeTo(WorkMeter* meter) { meter_ = meter; }
+    WorkMeter* Meter() const { return meter_; }
 
     // --- Undo ---
     // Changes are recorded into the open transaction; Commit makes it one
@@ -160,6 +171,10 @@ private:
     // Takes back the last step of `from` and files the step that makes it again in `to`.
     bool MoveStep(std::vector<Transaction>& from, std::vector<Transaction>& to);
     ErrorCode EditablePath(int32_t id, Art** art);
+    // Files the art changed since the last hit test in the index again.
+    void RefreshIndex() const;
+    // Charges `count` pieces of work at `price` to the meter; false when it refuses them.
+    bool Charge(uint64_t count, uint64_t price) const;
 
     std::vector<Layer> layers_;
     std::map<int32_t, Art> arts_;
@@ -171,7 +186,7 @@ private:
     std::vector<Transaction> redoStack_;
     ArtIdSet changedArts_;
     std::unique_ptr<ArtIndex> index_;
-    mutable uint64_t hitCandidatesSeen_ = 0;
+    WorkMeter* meter_ = nullptr;
 };
 
 // The default style of a new document: stroked black, 1 unit wide, not filled.

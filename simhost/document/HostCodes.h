@@ -16,6 +16,7 @@ constexpr ErrorCode kErrorWrongArtType = FourChars("!typ");   // a path operatio
 constexpr ErrorCode kErrorNoPreference = FourChars("!pre");   // no such preference
 constexpr ErrorCode kErrorNotFound = FourChars("!fnd");       // no toolbox tool of that name
 constexpr ErrorCode kErrorNotHeld = FourChars("!hld");        // a release without a matching acquisition
+constexpr ErrorCode kErrorWorkSpent = FourChars("!wrk");      // the session's work meter refused the call's work
 
 // Text of a code as the trace prints it: 'parm' or a decimal number.
 std::string CodeText(ErrorCode code);

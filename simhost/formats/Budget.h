@@ -38,9 +38,8 @@ struct InputBudget {
     int cursorSide = 256;                      // as wide as a cursor directory entry can say
     size_t pngChunks = 16384;                  // far more than an encoder splits a full-sized image into
 
-    // Sessions: their text, what their commands make, and the messages they
-    // send (about 10 us each natively, so a session ends within seconds
-    // unless its art is piled up where every hit test has to look).
+    // Sessions: their text and the shape of their lines. What playing them
+    // costs is on the work meter below.
     size_t sessionBytes = size_t{16} << 20;
     size_t sessionLineBytes = 65536;
     size_t textBytes = 4096;  // one word or quoted text of a line (a title, a name, a number)
@@ -49,10 +48,9 @@ struct InputBudget {
     size_t sessionArts = 100000;  // paths and texts the session's commands make
     size_t sessionPoints = size_t{1} << 20;  // the points of all those paths together
     size_t dragSteps = 1000;  // the drag messages of one drag-to
-    size_t sessionMessages = 1000000;  // messages to the module; a drag-to counts each of its steps
-    // Art the hit tests of a session look at, together (about 100 ns each):
-    // 100 000 paths piled at one spot make every pointer message look at all.
-    uint64_t hitCandidates = uint64_t{1} << 27;
+    // All the work of one playing of a session, in WorkPrice units (about a
+    // nanosecond each): some 10 s natively, 250 MiB kept, 64 MiB written.
+    uint64_t sessionWork = uint64_t{10'000'000'000};
     size_t sessionBoxes = 256;  // boxes a session opens (each is drawn as a picture of its own)
     float documentSide = 100000.0f;  // the artboard's width and height, in units
     // The hit test's tolerance, in units (a view sets it to its pixels over its
@@ -62,6 +60,41 @@ struct InputBudget {
     // Pictures written from a document.
     size_t gridLines = 4096;  // guide lines of all families together
     size_t pictureBytes = size_t{32} << 20;  // one SVG or PNG
+};
+
+// What each piece of a session's work costs on the work meter (WorkMeter.h),
+// in units of about a nanosecond of this machine natively (2 shared cores, a
+// RelWithDebInfo simhost, user time of sessions made of that work alone).
+// Work that keeps memory or writes bytes is priced by the byte instead, so
+// that the whole budget buys at most 250 MiB kept and 64 MiB written.
+struct WorkPrice {
+    // A message to the module, its own host calls aside. The plug-in's
+    // messages take about 11 us each with the some 65 host calls each makes
+    // (1.1 million moves over an empty document: 12 s).
+    static constexpr uint64_t kMessage = 4000;
+    // One host call the module makes (counted, faults looked up, its work):
+    // about 0.1 us; a module that calls on past the meter has its calls fail.
+    static constexpr uint64_t kHostCall = 100;
+    // The host calls a line's check keeps room for, per message, before it is
+    // sent: twice what the plug-in makes.
+    static constexpr uint64_t kMessageCalls = 128;
+    // One art the hit test's index offers as near the point: found, sorted
+    // into paint order, priced before the message and looked up again in the
+    // hit test (about 400 ns for both, 20 000 art piled at one spot).
+    static constexpr uint64_t kHitArt = 500;
+    // One segment the segment index offers: an anchor, its two handles and the
+    // straight piece after it (about 15 ns).
+    static constexpr uint64_t kHitSegment = 30;
+    // A curved piece instead: 64 samples and a narrowing search (about 2 us).
+    static constexpr uint64_t kHitCurve = 3000;
+    // A segment filed in the hit index (once per art changed), about 40 ns.
+    static constexpr uint64_t kFiledSegment = 60;
+    // Parsing a line of a session as it is played (0.1 to 0.3 us).
+    static constexpr uint64_t kLine = 300;
+    // A byte kept until the session ends: the session's text, points, art, undo.
+    static constexpr uint64_t kKeptByte = 40;
+    // A byte written to the report (a picture keeps its own bound, pictureBytes).
+    static constexpr uint64_t kWrittenByte = 150;
 };
 
 // The bounds every reader uses unless a test hands it smaller ones.

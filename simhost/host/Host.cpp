@@ -229,6 +229,7 @@ MessageHeader Host::Header() {
 
 ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* message) {
     if (!EnsureLoaded()) return kErrorBadParameter;
+    if (!state_.meter.Charge(WorkPrice::kMessage)) return kErrorWorkSpent;
     const size_t place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
     // Where the system answers the module's GetKeyboardState, the keys are set there.
     if (SystemServesModuleCalls()) SetSystemModifierKeys(shiftDown, altDown);

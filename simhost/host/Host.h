@@ -83,6 +83,9 @@ public:
 
     // --- The world the plug-in sees ---
     Document& document() { return state_.document; }
+    // All the work of the messages sent and the calls made, charged as it is
+    // done; a session's player sets its limit.
+    WorkMeter& meter() { return state_.meter; }
     DialogHost& dialogs() { return state_.dialogs; }
     bool& shiftDown;
     bool& altDown;

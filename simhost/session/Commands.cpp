@@ -31,7 +31,7 @@ bool Do(SessionStep* step, Change change) {
 
 // The step sends the module `messages` messages, so "Startup" goes before it.
 template <class Change>
-bool Send(SessionStep* step, Change change, size_t messages = 1) {
+bool Send(SessionStep* step, Change change, uint32_t messages = 1) {
     step->message = true;
     step->messages = messages;
     return Do(step, change);
@@ -63,6 +63,9 @@ bool Reframe(SessionStep* step, Change change) {
     return true;
 }
 
+// A path's point as the document keeps it, with its share of the hit index.
+constexpr size_t kKeptPointBytes = sizeof(PathSegment) + 48;
+
 // The step makes one art of `points` points in the document: refused past
 // the art or points the budget allows a session.
 template <class Make>
@@ -75,6 +78,10 @@ bool MakeArt(SessionStep* step, size_t points, Make make) {
         }
         if (points > budget.sessionPoints - player.pointsMade) {
             *error = "the session's paths would have more than " + std::to_string(budget.sessionPoints) + " points";
+            return false;
+        }
+        if (!player.host.meter().Charge(sizeof(Art) + points * kKeptPointBytes, WorkPrice::kKeptByte)) {
+            *error = player.host.meter().Reason();
             return false;
         }
         ++player.artsMade;
@@ -263,15 +270,17 @@ bool ParseKeys(SessionLine& line, SessionStep* step) {
 
 // --- Messages ---
 
-bool PointerEvent(SessionLine& line, SessionStep* step, const char* selector) {
+// The plug-in hit-tests where the pointer moves to or presses.
+bool PointerEvent(SessionLine& line, SessionStep* step, const char* selector, bool hitTests = false) {
     Point at{};
     bool shift = false, alt = false;
     if (!line.Point(1, &at) || !line.Keys(3, &shift, &alt)) return false;
+    if (hitTests) step->hitAt = at;
     return Send(step, [selector, at, shift, alt](Player& player) { player.Tool(selector, at, shift, alt); });
 }
 
 bool ParseMove(SessionLine& line, SessionStep* step) {
-    if (!PointerEvent(line, step, kSelectorTrackCursor)) return false;
+    if (!PointerEvent(line, step, kSelectorTrackCursor, true)) return false;
     step->run = [sendMove = step->run](Player& player, std::string* error) {
         sendMove(player, error);
         if (player.options.cursors || player.options.machine) {
@@ -283,7 +292,7 @@ bool ParseMove(SessionLine& line, SessionStep* step) {
     return true;
 }
 
-bool ParseDown(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseDown); }
+bool ParseDown(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseDown, true); }
 bool ParseDrag(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseDrag); }
 bool ParseUp(SessionLine& line, SessionStep* step) { return PointerEvent(line, step, kSelectorMouseUp); }
 
@@ -308,7 +317,7 @@ bool ParseDragTo(SessionLine& line, SessionStep* step) {
                 player.Tool(kSelectorMouseDrag, at, shift, alt);
             }
         },
-        count);
+        static_cast<uint32_t>(count));
 }
 
 bool ParseTool(SessionLine& line, SessionStep* step) {

@@ -17,7 +17,7 @@ constexpr std::string_view kStartLine = "tool default\n";
 
 LiveSession::LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
                          const InputBudget& budget)
-    : budget_(budget), player_(std::make_unique<Player>(host, picture, out, options, budget_)), name_(std::move(name)) {}
+    : budget_(budget), player_(std::make_unique<Player>(host, picture, out, options, budget_, name)), name_(std::move(name)) {}
 
 LiveSession::~LiveSession() = default;
 
@@ -28,14 +28,14 @@ bool LiveSession::Play(std::string_view text, std::string* error) {
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         // A bad line is neither played nor kept, so the kept text always parses.
-        const std::string where = name_ + ":" + std::to_string(lines_ + 1);
+        const auto number = static_cast<uint32_t>(lines_ + 1);
         if (text_.size() + std::max(line.size() + 1, kStartLine.size()) > budget_.sessionBytes) {
-            *error = where + ": " + SessionTooLong(budget_);
+            *error = LineWhere(name_, number) + ": " + SessionTooLong(budget_);
             return false;
         }
         std::set<std::string> layers = layers_;
         std::optional<SessionStep> step;
-        if (!ParseSessionLine(line, where, layers, budget_, &step, error)) return false;
+        if (!ParseSessionLine(line, name_, number, layers, budget_, &step, error)) return false;
         const bool startedBefore = player_->started;
         if (step && !player_->Step(*step, error)) {
             // A line refused once the module was started for it ("tool" naming
@@ -49,6 +49,8 @@ bool LiveSession::Play(std::string_view text, std::string* error) {
         layers_ = std::move(layers);
         ++lines_;
         text_.append(line).push_back('\n');
+        // The kept text is memory the session holds to its end.
+        player_->host.meter().Record((line.size() + 1) * WorkPrice::kKeptByte);
     }
     return true;
 }

@@ -11,15 +11,17 @@ namespace simhost {
 
 class Player {
 public:
-    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget)
-        : host(host), picture(picture), out(out), options(options), budget(budget) {}
+    // Plays session `name` on `host`, within `budget`: the host's work meter
+    // starts afresh at budget.sessionWork.
+    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget,
+           std::string name);
 
     Host& host;
     Picture* picture;
-    std::ostream& out;
     const PlayOptions& options;
     const InputBudget& budget;
-    std::string where;
+    const std::string name;  // the session's
+    std::string where;       // "NAME:LINE" of the step playing
     bool started = false;
     bool heldShift = false;
     bool heldAlt = false;
@@ -29,7 +31,6 @@ public:
     size_t alertsPrinted = 0;
     size_t boxesPrinted = 0;
     // Charged against the budget.
-    size_t messagesSent = 0;
     size_t artsMade = 0;    // by "path" and "text"
     size_t pointsMade = 0;  // by "path"
 
@@ -44,8 +45,19 @@ public:
     void Report(const char* what, ErrorCode result);
     // Prints what the host saw since the last step: calls, alerts, boxes.
     void Flush();
+    // What the step's messages may cost at most, before any is sent.
+    uint64_t MessagesPrice(const SessionStep& step) const;
     // Sends a tool message at `at` with the keys held (and `shift`, `alt`).
     ErrorCode Tool(const char* selector, Point at, bool shift, bool alt);
+
+private:
+    MeteredOutput report_;
+    std::ostream reportStream_;
+
+public:
+    // The report: every byte is charged to the meter, and none is written
+    // past it. Declared after the stream it names, so built after it.
+    std::ostream& out = reportStream_;
 };
 
 }  // namespace simhost

@@ -28,6 +28,13 @@ const SessionCommand* FindCommand(std::string_view verb) {
 
 }  // namespace
 
+Player::Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget,
+               std::string name)
+    : host(host), picture(picture), options(options), budget(budget), name(std::move(name)), report_(out, host.meter()),
+      reportStream_(&report_) {
+    host.meter() = WorkMeter(budget.sessionWork);
+}
+
 void Player::Report(const char* what, ErrorCode result) {
     if (result == kNoError) return;
     if (options.machine) {
@@ -80,32 +87,32 @@ void Player::SendStartup() {
     Flush();
 }
 
+uint64_t Player::MessagesPrice(const SessionStep& step) const {
+    const uint64_t messages = step.messages + (started ? 0 : 1);  // and "Startup"
+    const uint64_t hit = step.hitAt ? host.document().HitTestPrice(*step.hitAt) : 0;
+    return messages * (WorkPrice::kMessage + WorkPrice::kMessageCalls * WorkPrice::kHostCall) + hit;
+}
+
 bool Player::Step(const SessionStep& step, std::string* error) {
-    where = step.where;
+    where = LineWhere(name, step.line);
     auto refuse = [&](const std::string& reason) {
-        *error = step.where + ": " + reason;
+        *error = where + ": " + reason;
         return false;
     };
+    WorkMeter& meter = host.meter();
     if (step.message) {
         // Refused before anything is sent, so that a refused line changes nothing.
-        if (step.messages > budget.sessionMessages - std::min(messagesSent, budget.sessionMessages)) {
-            return refuse("the session would send more than " + std::to_string(budget.sessionMessages) +
-                          " messages to the module");
-        }
+        if (!meter.Covers(MessagesPrice(step))) return refuse(meter.Reason());
         if (host.dialogs().Boxes().size() >= budget.sessionBoxes) {
             return refuse("the session has opened " + std::to_string(budget.sessionBoxes) + " boxes, the most it may");
         }
         Start();
-        messagesSent += step.messages;
     }
     std::string reason;
     const bool ok = step.run(*this, &reason);
     Flush();
     if (!ok) return refuse(reason);
-    if (host.document().HitCandidatesSeen() > budget.hitCandidates) {
-        return refuse("the session's hit tests have looked at more than " + std::to_string(budget.hitCandidates) +
-                      " art, the most they may");
-    }
+    if (meter.Spent()) return refuse(meter.Reason());
     return true;
 }
 
@@ -136,10 +143,12 @@ std::string SessionTooLong(const InputBudget& budget) {
     return "the session passes " + std::to_string(budget.sessionBytes) + " bytes in this line; a session has at most that";
 }
 
-bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
+std::string LineWhere(const std::string& name, uint32_t number) { return name + ":" + std::to_string(number); }
+
+bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error) {
     auto fail = [&](const std::string& reason) {
-        *error = where + ": " + reason;
+        *error = LineWhere(name, number) + ": " + reason;
         return false;
     };
     std::vector<std::string> words;
@@ -151,7 +160,7 @@ bool ParseSessionLine(std::string_view line, const std::string& where, std::set<
     if (command == nullptr) return fail("unknown command \"" + words[0] + "\"");
     SessionLine parsed(std::move(words), layers, budget);
     SessionStep parsedStep;
-    parsedStep.where = where;
+    parsedStep.line = number;
     if (!command->parse(parsed, &parsedStep)) {
         const std::string& why = parsed.reason();
         return fail("usage: " + std::string(command->usage) + (why.empty() ? "" : " (" + why + ")"));
@@ -160,36 +169,54 @@ bool ParseSessionLine(std::string_view line, const std::string& where, std::set<
     return true;
 }
 
-std::optional<Session> Session::Parse(std::string_view text, const std::string& fileName, std::string* error,
-                                      const InputBudget& budget) {
-    Session session;
-    session.budget_ = budget;
+bool Session::EachStep(std::string* error,
+                       const std::function<bool(uint32_t, std::optional<SessionStep>&)>& take) const {
     std::set<std::string> layers;
-    int lineNumber = 0;
+    const std::string_view text = text_;
+    uint32_t lineNumber = 0;
     size_t at = 0;
     while (at <= text.size()) {
         const size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
         ++lineNumber;
-        const std::string where = fileName + ":" + std::to_string(lineNumber);
-        if (std::min(end + 1, text.size()) > budget.sessionBytes) {  // this line, and its line end
-            *error = where + ": " + SessionTooLong(budget);
-            return std::nullopt;
+        if (std::min(end + 1, text.size()) > budget_.sessionBytes) {  // this line, and its line end
+            *error = LineWhere(name_, lineNumber) + ": " + SessionTooLong(budget_);
+            return false;
         }
         std::optional<SessionStep> step;
-        if (!ParseSessionLine(line, where, layers, budget, &step, error)) return std::nullopt;
-        if (step) session.steps_.push_back(std::move(*step));
+        if (!ParseSessionLine(line, name_, lineNumber, layers, budget_, &step, error)) return false;
+        if (!take(lineNumber, step)) return false;
+    }
+    return true;
+}
+
+std::optional<Session> Session::Parse(std::string_view text, const std::string& fileName, std::string* error,
+                                      const InputBudget& budget) {
+    Session session;
+    session.name_ = fileName;
+    // At most one byte past the bound: the reading stops at the line that passes it.
+    session.text_ = text.substr(0, budget.sessionBytes + 1);
+    session.budget_ = budget;
+    if (!session.EachStep(error, [](uint32_t, std::optional<SessionStep>&) { return true; })) {
+        return std::nullopt;
     }
     return session;
 }
 
 bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
                    std::string* error) const {
-    Player player(host, picture, out, options, budget_);
-    for (const SessionStep& step : steps_) {
-        if (!player.Step(step, error)) return false;
-    }
+    Player player(host, picture, out, options, budget_, name_);
+    WorkMeter& meter = host.meter();
+    meter.Record(text_.size() * WorkPrice::kKeptByte);
+    const bool played = EachStep(error, [&](uint32_t number, std::optional<SessionStep>& step) {
+        if (!meter.Charge(WorkPrice::kLine)) {
+            *error = LineWhere(name_, number) + ": " + meter.Reason();
+            return false;
+        }
+        return !step || player.Step(*step, error);
+    });
+    if (!played) return false;
     player.where = "end";
     // A session that sent no message gets no layer: no art needs one, and the
     // page, which sends nothing until a line asks, draws such a session so too.

@@ -37,9 +37,11 @@ class SessionLine;
 
 // One parsed line of a session, ready to be played.
 struct SessionStep {
-    std::string where;     // "FILE:LINE"
+    uint32_t line = 0;     // its number in the file
     bool message = false;  // sends the module a message (so needs "Startup" first)
-    size_t messages = 0;   // how many (charged against the budget's sessionMessages)
+    uint32_t messages = 0;  // how many
+    // The first message hit-tests at `hitAt`: the meter must cover that too.
+    std::optional<Point> hitAt;
     // Does the step's work; false with the reason, and then nothing changed.
     std::function<bool(Player&, std::string*)> run;
 };
@@ -60,9 +62,12 @@ class Session {
 public:
     // Parses a whole session; a bad line gives "FILE:LINE: reason" in *error,
     // "FILE:LINE: usage: USAGE (reason)" when a command's words are wrong.
-    // The session keeps `budget` and plays within it.
+    // The session keeps `budget` and plays within it. It keeps its text, not
+    // the steps: a session of millions of short lines would keep far more in
+    // its steps than in its text, so each line is parsed again as it is played.
     static std::optional<Session> Parse(std::string_view text, const std::string& fileName, std::string* error,
                                         const InputBudget& budget = kDefaultBudget);
+    const std::string& Name() const { return name_; }
 
     // Plays the session: "Startup" before the first message, "Shutdown" after
     // the last. The picture settings of the session go into *picture. False
@@ -71,15 +76,27 @@ public:
               std::string* error) const;
 
 private:
-    std::vector<SessionStep> steps_;
+    // Calls `take` with each line's number and step (none for a blank
+    // or comment line) in order, until it returns false. False with *error at
+    // a bad line.
+    bool EachStep(std::string* error,
+                  const std::function<bool(uint32_t, std::optional<SessionStep>&)>& take) const;
+
+    std::string name_;
+    std::string text_;
     InputBudget budget_;
 };
 
-// Parses one line of a session; `layers` are the names defined above it, and
-// a "layer" line adds to them (only when it parses). *step is empty for a
-// blank or comment line. False with *error ("WHERE: reason") for a bad line.
-bool ParseSessionLine(std::string_view line, const std::string& where, std::set<std::string>& layers,
+// Parses line `number` of session `name`; `layers` are the names defined
+// above it, and a "layer" line adds to them (only when it parses). *step is
+// empty for a blank or comment line. False with *error ("NAME:NUMBER:
+// reason") for a bad line.
+bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error);
+
+// "NAME:NUMBER", where a report or an error says a line is.
+std::string LineWhere(const std::string& name, uint32_t number);
+
 
 // Where a session's text passes budget.sessionBytes: the reason, for the line
 // that ends past it.

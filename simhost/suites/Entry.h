@@ -100,7 +100,9 @@ struct Slot<Suite, Number, Body, Failure, Arguments, Answered (*)(HostState&, Ar
         // that the call a sweep arms always fails with the sweep's code.
         const ErrorCode armed = state.faults.Take(Suite, Number);
         const ErrorCode swept = state.callFault.Count();
-        const ErrorCode fault = swept != kNoError ? swept : armed;
+        // Past the work meter every call fails: a module that calls on and on cannot make the host work on.
+        const ErrorCode spent = state.meter.Charge(WorkPrice::kHostCall) ? kNoError : kErrorWorkSpent;
+        const ErrorCode fault = swept != kNoError ? swept : armed != kNoError ? armed : spent;
         if (state.duringCall) state.duringCall(Suite, Number);
         const Answered answered = fault != kNoError ? Failed(state, fault, args...) : Body(state, args...);
         if (place != TraceLog::kNotTraced) state.trace.End(place, Result::Text(answered));

@@ -13,7 +13,7 @@ namespace {
 Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*options*/, HitRef* hit) {
     if (point == nullptr || hit == nullptr || (art != nullptr && ReadArtOf(state, art) == nullptr)) return kErrorBadParameter;
     HitRecord record{};
-    state.document.HitTest(*point, IdOf(art), &record);
+    if (!state.document.HitTest(*point, IdOf(art), &record)) return kErrorWorkSpent;
     *hit = HandleOf<HitRef>(state.hits.Add(record));
     return Success(HandleText("hit", *hit));
 }

@@ -171,6 +171,7 @@ ToolHandle ToolboxTable::LastFromPlugin() const {
 HostState::HostState() {
     if (currentState != nullptr) throw std::logic_error("only one substitute host may exist at a time");
     currentState = this;
+    document.ChargeTo(&meter);
 }
 
 HostState::~HostState() { currentState = nullptr; }

@@ -216,6 +216,9 @@ struct HostState {
     // The state whose suites are being called; null when there is none.
     static HostState* Current();
 
+    // All the work the module's messages and calls make, charged as it is done.
+    WorkMeter meter;
+
     // --- The world the plug-in sees ---
     Document document;
     DialogHost dialogs;

@@ -9,11 +9,12 @@
 // - what the page kept does not parse as a session file, or, opened again on
 //   a fresh page, does not draw the same picture: a session the page played
 //   must replay to the same drawing.
-// A run that takes over a second is libFuzzer's finding (-timeout=1, Makefile).
-// The page plays within the default budget but for the messages and boxes:
-// a few hundred of them take a tenth of a second under the sanitizers, and
-// more on a busy machine (the hostile session tests run simhost at the
-// default bounds).
+// - a host call of the module's was not charged to the work meter.
+// The page plays within the default budget but for its work and boxes: the
+// work meter stops a run at some 20 ms of simhost's work natively, a few
+// hundred messages, whatever the machine's load (the hostile session tests
+// run simhost at the default bounds). libFuzzer's -timeout (Makefile) is only
+// a backstop for a hang the meter does not see.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ constexpr size_t kMostOutput = size_t{64} << 20;
 
 simhost::InputBudget PageBudget() {
     simhost::InputBudget budget = simhost::kDefaultBudget;
-    budget.sessionMessages = 200;
+    budget.sessionWork = 20'000'000;
     budget.sessionBoxes = 8;
     return budget;
 }
@@ -54,6 +55,19 @@ private:
     size_t total_ = 0;
 };
 
+// Every host call the module made is on the meter, unless the meter ran out
+// (then calls are refused uncharged): work the meter does not see is work
+// that no budget bounds.
+void ExpectCallsCharged() {
+    simhost::Host& host = *simhost::Host::Current();
+    const simhost::WorkMeter& meter = host.meter();
+    const auto calls = static_cast<uint64_t>(host.CallsMade());
+    if (!meter.Spent() && calls * simhost::WorkPrice::kHostCall > meter.Used()) {
+        Broken(std::to_string(calls) + " host calls made, but the meter has charged only " + std::to_string(meter.Used()) +
+               " units");
+    }
+}
+
 struct PageEnd {
     std::string picture;
     std::string kept;
@@ -71,6 +85,7 @@ PageEnd PlayOnPage(std::string_view opening, std::string_view lines) {
         answers.Charge(page.Play(std::string(lines.substr(at, end + 1 - at))), "Play");
         at = end + 1;
     }
+    ExpectCallsCharged();
     PageEnd result;
     result.picture = answers.Charge(page.Picture(), "Picture");
     result.kept = answers.Charge(page.SessionText(), "SessionText");

@@ -1,7 +1,9 @@
 // Hostile sessions through the real simhost program. Each must end in its
 // time with its exit status and its `FILE:LINE: reason`, under a memory limit
-// (left out where AddressSanitizer reserves its shadow memory), and leave no
-// picture behind: no SVG, no half-written temporary, no box pictures.
+// (left out where AddressSanitizer reserves its shadow memory), print no more
+// than the work meter lets a report have, and leave no picture behind (but
+// the one of a session that ends well): no SVG, no half-written temporary, no
+// box pictures.
 //
 // Each case is its own ctest test with its own TIMEOUT (CMakeLists.txt); the
 // program stops the child a few seconds before, so a hang shows as a failure
@@ -28,6 +30,12 @@ namespace fs = std::filesystem;
 // 200 MiB at the largest), far below what the faults fixed here took.
 constexpr size_t kMemoryLimit = size_t{768} << 20;
 
+// The most a report may print: the work budget buys 64 MiB of it.
+constexpr size_t kMostReport = size_t{64} << 20;
+
+// The meter's refusal, named on the line that passes it.
+constexpr const char* kMeterSpent = ": the session's work passes its budget of 10000000000 work units";
+
 std::string Repeat(const std::string& text, size_t times) {
     std::string out;
     out.reserve(text.size() * times);
@@ -53,7 +61,19 @@ struct HostileCase {
     bool sparse = false;                   // the file is a hole of 4 GiB of zero bytes instead
     // A million messages take minutes under the sanitizers: left to the plain build.
     bool plainBuildOnly = false;
+    // The session lies this many characters of folder names deep.
+    size_t folderChars = 0;
 };
+
+// 71 paths of 14 002 points on the edges of one small square, as many points
+// as a session may have, and `moves` moves to the square's middle: every
+// path's box holds the pointer, no piece comes within the tolerance.
+std::string HeavyPaths(size_t moves) {
+    std::string path = "path";
+    const char* const corners[] = {" 0,0", " 9,0", " 9,9", " 0,9"};
+    for (size_t i = 0; i < 14002; ++i) path += corners[i % 4];
+    return "layer Art\n" + Repeat(path + "\n", 71) + Repeat("move 4.5 4.5\n", moves);
+}
 
 // gtest names a case by its name alone.
 void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.name; }
@@ -94,9 +114,16 @@ const std::vector<HostileCase>& Cases() {
          "hostile.session:66: the session's paths would have more than 1048576 points"},
         // 20 000 paths piled at one spot: every move looks at all of them.
         {"PiledUpArt", [] { return "layer Art\n" + Repeat("path 10,10 11,11\n", 20000) + Repeat("move 10 10\n", 10000); }, 2,
-         "hostile.session:26712: the session's hit tests have looked at more than 134217728 art", false, true},
-        {"ManyDragSteps", [] { return "layer Art\ndown 1 1\n" + Repeat("drag-to 500 500 1000\ndrag-to 1 1 1000\n", 501); },
-         2, "hostile.session:1002: the session would send more than 1000000 messages to the module", false, true},
+         kMeterSpent, false, true},
+        {"ManyDragSteps", [] { return "layer Art\ndown 1 1\n" + Repeat("drag-to 500 500 1000\ndrag-to 1 1 1000\n", 1000); },
+         2, kMeterSpent, false, true},
+        // The segment index finds no piece near the pointer quickly: 20 000 moves fit.
+        {"HeavyPathsFewMoves", [] { return HeavyPaths(20000); }, 0, ""},
+        // 900 000 do not: the meter stops them within seconds.
+        {"HeavyPathsManyMoves", [] { return HeavyPaths(900000); }, 2, kMeterSpent, false, true},
+        // Each undo prints that there is nothing to undo, with the session's long path.
+        {"UndoFloodFromALongFolder", [] { return Repeat("undo\n", (size_t{16} << 20) / 5); }, 2, kMeterSpent, false, false,
+         3828},
     };
     return cases;
 }
@@ -120,7 +147,14 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
     const fs::path dir = fs::temp_directory_path() / ("hostile-" + std::string(hostile.name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path session = dir / "hostile.session";
+    fs::path folder = dir;
+    for (size_t left = hostile.folderChars; left > 1;) {  // names of up to 200 characters, each after a separator
+        const size_t name = std::min<size_t>(left - 1, 200);
+        folder /= std::string(name, 'f');
+        left -= name + 1;
+    }
+    fs::create_directories(folder);
+    const fs::path session = folder / "hostile.session";
     {
         std::ofstream file(session, std::ios::binary);
         file << hostile.session();
@@ -135,11 +169,15 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
     EXPECT_TRUE(run.exited) << hostile.name << ": " << run.otherwise << "\n" << err;
     EXPECT_EQ(run.status, hostile.status) << hostile.name << "\n" << err;
     EXPECT_NE(run.err.find(hostile.message), std::string::npos) << hostile.name << ": " << err;
+    EXPECT_LE(run.out.size(), kMostReport) << hostile.name;
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name != "hostile.session" && name != "stdout.txt" && name != "stderr.txt") left.push_back(name);
+        if (entry.is_directory() || name == "hostile.session" || name == "stdout.txt" || name == "stderr.txt") continue;
+        if (name == "out.svg" && hostile.status == 0) continue;
+        left.push_back(name);
     }
+    EXPECT_EQ(fs::exists(dir / "out.svg"), hostile.status == 0) << hostile.name << ": the picture of a session that ends well";
     EXPECT_TRUE(left.empty()) << hostile.name << " left " << ::testing::PrintToString(left);
     fs::remove_all(dir);
 }

@@ -134,4 +134,118 @@ TEST(HitIndex, ArtChangedThroughFindArtIsFoundWhereItNowLies) {
     EXPECT_EQ(simhost::IdOf(record.art), id) << "and is found where it went";
 }
 
+// A document with one path, its segments indexed or walked whole.
+struct OnePath {
+    OnePath(const std::vector<PathSegment>& segments, bool closed, float tolerance, bool indexed) {
+        d.tolerance = tolerance;
+        d.segmentIndexFrom = indexed ? 1 : SIZE_MAX;
+        d.AddLayer("Art");
+        d.AddPath(segments, closed, simhost::DefaultPathStyle(), 0);
+    }
+    HitRecord At(Point p) const {
+        HitRecord record;
+        d.HitTest(p, 0, &record);
+        return record;
+    }
+    Document d;
+};
+
+PathSegment Smooth(float x, float y, float inX, float inY, float outX, float outY) {
+    return PathSegment{{x, y}, {inX, inY}, {outX, outY}, 0};
+}
+
+// A path's segment index must find what walking all its segments finds:
+// the same kind of hit, on the same segment, at the same point.
+TEST(SegmentIndex, FindsWhatTheWalkOverEverySegmentFinds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<PathSegment> zigzag;
+    for (int i = 0; i < 200; ++i) zigzag.push_back(Corner(static_cast<float>(i * 10), i % 2 == 0 ? 0.0f : 10.0f));
+    std::vector<PathSegment> square;  // 400 pieces on the edges of one square: every box meets every other
+    for (int i = 0; i < 400; ++i) square.push_back(Corner(i % 4 == 1 || i % 4 == 2 ? 9.0f : 0.0f, i % 4 >= 2 ? 9.0f : 0.0f));
+    std::vector<PathSegment> star;  // spokes through (50, 50), crossing one another
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 0.1047;
+        star.push_back(Corner(static_cast<float>(50 + 40 * std::cos(a)), static_cast<float>(50 + 40 * std::sin(a))));
+        star.push_back(Corner(static_cast<float>(50 - 40 * std::cos(a)), static_cast<float>(50 - 40 * std::sin(a))));
+    }
+    const std::vector<PathSegment> curve = {Smooth(0, 0, 0, 0, 0, 60), Smooth(100, 0, 100, 60, 100, 0),
+                                            Smooth(200, 0, 200, -60, 200, 0)};
+    const struct {
+        const char* what;
+        const std::vector<PathSegment>& segments;
+        bool closed;
+        float tolerance;
+        Point at;
+        int16_t type;  // the kind of hit both find; -1: none
+    } cases[] = {
+        {"near a vertex", zigzag, false, 3, {501, 1}, kHitTypeAnchor},
+        {"on a piece between anchors", zigzag, false, 3, {505, 5}, kHitTypeSegment},
+        {"just outside the tolerance of a piece", zigzag, false, 3, {505, 9.3f}, -1},
+        {"just inside it", zigzag, false, 3, {505, 8.4f}, kHitTypeSegment},
+        {"past the open path's end", zigzag, false, 3, {1996, 10}, -1},
+        {"on a curve", curve, false, 2, {50, 44}, kHitTypeSegment},
+        {"on a handle", curve, false, 2, {101, 59}, kHitTypeInHandle},
+        {"inside the curve's box, off the curve", curve, false, 2, {50, 20}, -1},
+        {"inside boxes that all overlap, off every piece", square, false, 3, {4.5f, 4.5f}, -1},
+        {"on a piece of them", square, false, 3, {4.5f, 8}, kHitTypeSegment},
+        {"on the piece that closes the path", square, true, 3, {1, 4.5f}, kHitTypeSegment},
+        {"where many pieces cross", star, false, 3, {51, 50.5f}, kHitTypeSegment},
+        {"at a spoke's end", star, true, 3, {90, 50}, kHitTypeAnchor},
+        {"on a path with a point that is no number", {Corner(0, 0), Corner(nan, 5), Corner(10, 0)}, false, 3, {0, 1}, kHitTypeAnchor},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const OnePath indexed(cases[i].segments, cases[i].closed, cases[i].tolerance, true);
+        const OnePath walked(cases[i].segments, cases[i].closed, cases[i].tolerance, false);
+        const HitRecord hit = indexed.At(cases[i].at);
+        EXPECT_TRUE(SameHit(hit, walked.At(cases[i].at))) << "case " << i << ": " << cases[i].what;
+        EXPECT_EQ(hit.hitFlag != 0 ? hit.hitType : -1, cases[i].type) << "case " << i << ": " << cases[i].what;
+    }
+}
+
+// Long random paths of corners and curves, probed all over.
+TEST(SegmentIndex, AgreesWithTheWalkOnRandomPaths) {
+    std::mt19937 random(4242);
+    auto coordinate = [&](float most) { return std::uniform_real_distribution<float>(0.0f, most)(random); };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<PathSegment> segments;
+        for (int i = 0; i < 300; ++i) {
+            const float x = coordinate(300), y = coordinate(300);
+            segments.push_back(i % 3 == 0 ? Smooth(x, y, x - coordinate(20), y, x + coordinate(20), y + coordinate(20))
+                                          : Corner(x, y));
+        }
+        const bool closed = round % 2 == 1;
+        const float tolerance = 1 + coordinate(8);
+        const OnePath indexed(segments, closed, tolerance, true);
+        const OnePath walked(segments, closed, tolerance, false);
+        for (int probe = 0; probe < 200; ++probe) {
+            const Point p{coordinate(300), coordinate(300)};
+            ASSERT_TRUE(SameHit(indexed.At(p), walked.At(p)))
+                << "round " << round << ", probe " << probe << " at (" << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+// A hit test charges the meter for the segments it looks at, and refuses,
+// finding nothing, when the meter cannot cover them.
+TEST(SegmentIndex, HitTestsAreChargedAndRefusedPastTheMeter) {
+    std::vector<PathSegment> square;
+    for (int i = 0; i < 4000; ++i) square.push_back(Corner(i % 4 == 1 || i % 4 == 2 ? 9.0f : 0.0f, i % 4 >= 2 ? 9.0f : 0.0f));
+    OnePath path(square, false, 3, true);
+    simhost::WorkMeter meter(uint64_t{1} << 40);
+    path.d.ChargeTo(&meter);
+    const uint64_t price = path.d.HitTestPrice(Point{4.5f, 8});
+    const uint64_t filed = meter.Used();
+    ASSERT_TRUE(path.At(Point{4.5f, 8}).hitFlag);
+    const uint64_t charged = meter.Used() - filed;
+    EXPECT_GT(charged, 0u);
+    EXPECT_LE(charged, price) << "the price is the most a hit test charges";
+
+    simhost::WorkMeter small(charged - 1);
+    path.d.ChargeTo(&small);
+    HitRecord record;
+    EXPECT_FALSE(path.d.HitTest(Point{4.5f, 8}, 0, &record));
+    EXPECT_EQ(record.hitFlag, 0);
+    EXPECT_TRUE(small.Spent());
+}
+
 }  // namespace

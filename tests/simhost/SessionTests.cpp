@@ -334,7 +334,8 @@ simhost::InputBudget SmallBudget() {
     budget.sessionArts = 2;
     budget.sessionPoints = 5;
     budget.dragSteps = 10;
-    budget.sessionMessages = 5;
+    // Room for "Startup" and a message or two, not for a drag of ten steps.
+    budget.sessionWork = 100000;
     budget.sessionBoxes = 1;
     budget.documentSide = 1000;
     budget.gridLines = 100;
@@ -395,7 +396,7 @@ TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
         {"document 100 100\ngrid isometric 10\ngrid none\ndocument 1000 1000\ngrid isometric 10", "bad.session:5: the isometric grid would draw", {1000, 1000, 0, 0}},
         {"path 1,1 2,2\ntext 1 1 1 a\npath 3,3", "bad.session:3: the session has made 2 paths and texts, the most it may", {}},
         {"path 1,1 2,2 3,3\npath 3,3 4,4 5,5", "bad.session:2: the session's paths would have more than 5 points", {}},
-        {"move 1 1\ndrag-to 5 5 4\nmove 2 2", "bad.session:3: the session would send more than 5 messages to the module", {}},
+        {"move 1 1\ndrag-to 5 5 10\nmove 2 2", "bad.session:2: the session's work passes its budget of 100000 work units", {}},
         {"about\nabout", "bad.session:2: the session has opened 1 boxes, the most it may", {}},
     };
     simhost::InputBudget budget = SmallBudget();
@@ -417,6 +418,42 @@ TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
         EXPECT_EQ(picture.gridSpacing, left.gridSpacing) << "case " << i;
         EXPECT_EQ(picture.gridOrigin.x, left.gridX) << "case " << i;
     }
+}
+
+// A line the meter cannot cover is refused before its message is sent. Each
+// press lands inside a long path's box but far from its pieces: its price
+// (every segment of the path) is far above what the press then costs (the
+// few segments the index offers), so the meter runs low at a press.
+TEST(SessionPlay, ALineRefusedForTheMeterSendsNothing) {
+    const std::string missing = MissingBuildOutputs();
+    if (missing.size() > 0) GTEST_SKIP() << missing;
+    std::string text = "layer A\npath";
+    for (int i = 0; i < 16000; ++i) text += i % 4 == 0 ? " 0,0" : i % 4 == 1 ? " 9,0" : i % 4 == 2 ? " 9,9" : " 0,9";
+    text += "\n";
+    for (int i = 0; i < 400; ++i) text += "drag-to 500 500 10\ndown 4.5 4.5\nup 4.5 4.5\n";
+    simhost::InputBudget budget;
+    budget.sessionWork = 60'000'000;  // the path takes some 50 000 000 of it
+    std::string error;
+    const auto session = simhost::Session::Parse(text, "meter.session", &error, budget);
+    ASSERT_TRUE(session) << error;
+    simhost::Host host;
+    ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
+    std::vector<std::string> sent;
+    host.messageDone = [&sent](const char* selector, ErrorCode) { sent.emplace_back(selector); };
+    simhost::Picture picture;
+    simhost::PlayResult result;
+    std::ostringstream out;
+    ASSERT_FALSE(session->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error));
+
+    const std::string prefix = "meter.session:";
+    ASSERT_EQ(error.substr(0, prefix.size()), prefix) << error;
+    const int line = std::stoi(error.substr(prefix.size()));
+    EXPECT_EQ((line - 3) % 3, 1) << "the refused line is a press: " << error;
+    EXPECT_NE(error.find("the session's work passes its budget of 60000000 work units"), std::string::npos) << error;
+    const auto downs = std::count(sent.begin(), sent.end(), std::string(kSelectorMouseDown));
+    EXPECT_EQ(downs, (line - 3) / 3) << "one press sent for each press line before the refused one";
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), kSelectorMouseDrag) << "the last message sent is the drag before the refused press";
 }
 
 // The module and a live session on it, as the page has them. One host holds
