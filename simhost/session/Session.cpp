@@ -185,6 +185,7 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     Player player(host, picture, out, options, budget_);
     for (const SessionStep& step : steps_) {
         if (!player.Step(step, error)) return false;
+        if (options.afterStep && !options.afterStep(step.where)) return true;
     }
     player.where = "end";
     player.Start();

@@ -96,8 +96,9 @@ Answer<void*> LoadModuleCursor(HostState& state, ModuleInstance instance, const 
     if (state.module == nullptr || instance != state.module || bits >> 16 != 0 || state.resources == nullptr)
         return {nullptr, "null"};
     const auto id = static_cast<uint16_t>(bits);
+    // A group once decoded is not decoded again: the module sets its cursor at every move.
     std::string error;
-    if (!LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
+    if (!state.cursors.Loaded(id) && !LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
     return {state.cursors.Load(id), "cursor " + std::to_string(id)};
 }
 

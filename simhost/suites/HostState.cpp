@@ -52,7 +52,10 @@ ErrorCode FaultList::Take(const std::string& suite, int entry) {
     for (Fault& fault : faults_) {
         if (fault.suite != suite || fault.entry != entry) continue;
         ++fault.seen;
-        if (fault.nth == 0 || fault.seen == fault.nth) return fault.code;
+        if (fault.nth == 0 || fault.seen == fault.nth) {
+            ++fault.fired;
+            return fault.code;
+        }
     }
     return kNoError;
 }
