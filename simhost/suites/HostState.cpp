@@ -120,7 +120,10 @@ std::optional<uint16_t> CursorTable::IdOf(const void* cursor) const {
 
 bool HoldTable::Released(const std::string& suite) {
     int& holds = holds_[suite];
-    if (holds == 0) return false;
+    if (holds == 0) {
+        ++refused_;
+        return false;
+    }
     --holds;
     return true;
 }

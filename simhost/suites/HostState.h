@@ -170,9 +170,11 @@ public:
     bool Released(const std::string& suite);
     int Total() const;
     const std::map<std::string, int>& PerSuite() const { return holds_; }
+    int Refused() const { return refused_; }  // releases of a suite not held
 
 private:
     std::map<std::string, int> holds_;
+    int refused_ = 0;
 };
 
 struct IconRecord {

@@ -181,11 +181,6 @@ uint64_t HostFingerprint(const Host& host) {
     for (const auto& [id, hit] : state.hits.Hits()) Add(hash, hit);
     const auto cursor = state.cursors.CurrentId();
     hash.Number(cursor ? *cursor : -1);
-    for (const auto& [suite, holds] : state.holds.PerSuite()) {
-        if (holds == 0) continue;  // a release of a suite not held leaves a 0 behind
-        hash.Text(suite);
-        hash.Number(holds);
-    }
     for (const FaultList::Fault& fault : state.faults.Armed()) {
         hash.Text(fault.suite);
         hash.Number(fault.entry);

@@ -92,17 +92,39 @@ SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
     checkpoint.boxes = static_cast<int>(host.State().dialogs.Boxes().size());
     checkpoint.alerts = static_cast<int>(host.Alerts().size());
     checkpoint.holds = host.SuiteHolds();
+    checkpoint.refusedReleases = host.State().holds.Refused();
     checkpoint.blocks = host.LiveBlocks();
     checkpoint.arts = host.State().document.Arts().size();
     checkpoint.undoSteps = host.State().document.UndoSteps();
     return checkpoint;
 }
 
+// The suites the plain play holds after a line, for a run to compare with its own.
+std::vector<std::pair<std::string, int>> Held(const Host& host) {
+    std::vector<std::pair<std::string, int>> held;
+    for (const auto& [suite, holds] : host.State().holds.PerSuite()) {
+        if (holds != 0) held.emplace_back(suite, holds);
+    }
+    return held;
+}
+
+// Holds a refused release left over change nothing to come while the plain
+// play refuses no release from here on: every release finds its suite held
+// either way. Fewer holds than the plain play's would.
+bool HoldsCover(const Host& host, const SweepCheckpoint& plain, int plainRefusedAtEnd) {
+    const auto& holds = host.State().holds.PerSuite();
+    for (const auto& [suite, count] : plain.held) {
+        const auto found = holds.find(suite);
+        if (found == holds.end() || found->second < count) return false;
+    }
+    return host.SuiteHolds() == plain.holds || plain.refusedReleases == plainRefusedAtEnd;
+}
+
 // The tallies first, which differ for good in most runs that do not come
-// back (a hold or a block kept): the fingerprint reads every art and block.
-bool SameState(SweepCheckpoint run, const SweepCheckpoint& plain, const Host& host) {
-    if (run.messages != plain.messages || run.holds != plain.holds || run.blocks != plain.blocks ||
-        run.arts != plain.arts || run.undoSteps != plain.undoSteps) {
+// back (a block or a line kept): the fingerprint reads every art and block.
+bool SameState(SweepCheckpoint run, const SweepCheckpoint& plain, int plainRefusedAtEnd, const Host& host) {
+    if (run.messages != plain.messages || run.blocks != plain.blocks || run.arts != plain.arts ||
+        run.undoSteps != plain.undoSteps || !HoldsCover(host, plain, plainRefusedAtEnd)) {
         return false;
     }
     return HostFingerprint(host) == plain.fingerprint;
@@ -119,7 +141,7 @@ void TakeTheRest(const SweepRun& plain, const SweepCheckpoint& at, SweepRun* run
     run->lines = plain.lines;
     run->blocks = plain.blocks;
     run->hits = plain.hits;
-    run->holds = plain.holds;
+    run->holds += plain.holds - at.holds;
 }
 
 // Keeps *places beside the host's armed faults: `clear-faults` empties both,
@@ -235,13 +257,15 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         if (failing == nullptr) {
             run.checkpoints.push_back(Checkpoint(host, run.messages.size()));
             run.checkpoints.back().fingerprint = HostFingerprint(host);
+            run.checkpoints.back().held = Held(host);
             TrackFaults(host, where, &faultPlaces);
             return true;
         }
         const size_t at = line++;
         // Before its call has failed a run is the plain play itself.
         if (plain == nullptr || host.FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) return true;
-        run.rejoined = SameState(Checkpoint(host, run.messages.size()), plain->checkpoints[at], host);
+        run.rejoined =
+            SameState(Checkpoint(host, run.messages.size()), plain->checkpoints[at], plain->refusedReleases, host);
         return !run.rejoined;
     };
     Picture picture;
@@ -259,6 +283,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     run.blocks = host.LiveBlocks();
     run.hits = host.OutstandingHits();
     run.holds = host.SuiteHolds();
+    run.refusedReleases = host.State().holds.Refused();
     if (run.rejoined) TakeTheRest(*plain, plain->checkpoints[line - 1], &run);
     if (failing == nullptr) run.ownFault = OwnFaultProblem(host, faultPlaces);
     return run;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostTypes.h"
@@ -60,7 +61,9 @@ struct SweepCheckpoint {
     int boxes = 0;             // shown so far
     int alerts = 0;            // raised so far
     // Tallies a run compares before the fingerprint.
-    int holds = 0;
+    int holds = 0;  // all told
+    int refusedReleases = 0;
+    std::vector<std::pair<std::string, int>> held;  // the suites held, by the run without a fault
     size_t blocks = 0;
     size_t arts = 0;
     size_t undoSteps = 0;
@@ -82,6 +85,7 @@ struct SweepRun {
     size_t blocks = 0;
     size_t hits = 0;
     int holds = 0;
+    int refusedReleases = 0;  // releases of a suite not held, which the host refused
     std::string error;  // the module could not be loaded, or a command could not be carried out
     // The run without a fault: its state after each line, and a fault the
     // session armed that a failing run could fire ("FILE:LINE: reason"; empty when none).
