@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/HostTypes.h"
@@ -59,7 +60,8 @@ public:
     void Clear() { faults_.clear(); }
 
     // The code of a fault armed for `suite` `entry` that fires now, else 0.
-    ErrorCode Take(const std::string& suite, int entry);
+    // Taken at every host call: a view, so that no name is copied.
+    ErrorCode Take(std::string_view suite, int entry);
 
     struct Fault {
         std::string suite;
@@ -165,15 +167,16 @@ private:
 // Acquisitions not yet released, per suite name.
 class HoldTable {
 public:
-    void Acquired(const std::string& suite) { ++holds_[suite]; }
+    // Views, looked up without copying the name: the walk of every message acquires and releases each suite.
+    void Acquired(std::string_view suite);
     // False when the suite is not held.
-    bool Released(const std::string& suite);
+    bool Released(std::string_view suite);
     int Total() const;
-    const std::map<std::string, int>& PerSuite() const { return holds_; }
+    const std::map<std::string, int, std::less<>>& PerSuite() const { return holds_; }
     int Refused() const { return refused_; }  // releases of a suite not held
 
 private:
-    std::map<std::string, int> holds_;
+    std::map<std::string, int, std::less<>> holds_;
     int refused_ = 0;
 };
 
