@@ -176,7 +176,7 @@ std::string OwnFaultProblem(const Host& host, const std::vector<std::string>& pl
 
 std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     const uint64_t runs = uint64_t{calls} * std::size(kSweepCodes);
-    if (calls == 0 || runs / calls != std::size(kSweepCodes) || uint64_t{calls} > options.mostCalls / runs) {
+    if (calls != 0 && (runs / calls != std::size(kSweepCodes) || uint64_t{calls} > options.mostCalls / runs)) {
         return "a sweep of its " + std::to_string(calls) + " host calls would play " + std::to_string(runs) +
                " runs of up to as many calls each, more than the " + std::to_string(options.mostCalls) +
                " calls a sweep may make; sweep a shorter session";
