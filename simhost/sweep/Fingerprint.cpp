@@ -123,7 +123,8 @@ void Add(Hasher& hash, const HitRecord& hit) {
 void AddBlocks(Hasher& hash, const BlockTable& table) {
     std::vector<std::pair<const void*, const BlockTable::Block*>> blocks;
     for (const auto& [address, block] : table.Blocks()) blocks.emplace_back(address, &block);
-    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.second->number < b.second->number; });
+    std::sort(blocks.begin(), blocks.end(),
+              [](const auto& a, const auto& b) { return a.second->number < b.second->number; });
     for (const auto& [address, block] : blocks) {
         hash.Number(block->number);
         hash.Text(block->name);

@@ -95,6 +95,7 @@ SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
     checkpoint.refusedReleases = host.State().holds.Refused();
     checkpoint.blocks = host.LiveBlocks();
     checkpoint.arts = host.State().document.Arts().size();
+    checkpoint.nextArt = host.State().document.NextArtId();
     checkpoint.undoSteps = host.State().document.UndoSteps();
     return checkpoint;
 }
@@ -124,7 +125,8 @@ bool HoldsCover(const Host& host, const SweepCheckpoint& plain, int plainRefused
 // back (a block or a line kept): the fingerprint reads every art and block.
 bool SameState(SweepCheckpoint run, const SweepCheckpoint& plain, int plainRefusedAtEnd, const Host& host) {
     if (run.messages != plain.messages || run.blocks != plain.blocks || run.arts != plain.arts ||
-        run.undoSteps != plain.undoSteps || !HoldsCover(host, plain, plainRefusedAtEnd)) {
+        run.nextArt != plain.nextArt || run.undoSteps != plain.undoSteps ||
+        !HoldsCover(host, plain, plainRefusedAtEnd)) {
         return false;
     }
     return HostFingerprint(host) == plain.fingerprint;
@@ -263,7 +265,9 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         }
         const size_t at = line++;
         // Before its call has failed a run is the plain play itself.
-        if (plain == nullptr || host.FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) return true;
+        if (plain == nullptr || host.FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) {
+            return true;
+        }
         run.rejoined =
             SameState(Checkpoint(host, run.messages.size()), plain->checkpoints[at], plain->refusedReleases, host);
         return !run.rejoined;

@@ -66,6 +66,7 @@ struct SweepCheckpoint {
     std::vector<std::pair<std::string, int>> held;  // the suites held, by the run without a fault
     size_t blocks = 0;
     size_t arts = 0;
+    int32_t nextArt = 0;  // the id the next art gets: one art more or less made shifts it for good
     size_t undoSteps = 0;
 };
 

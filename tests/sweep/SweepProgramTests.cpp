@@ -383,8 +383,8 @@ TEST_F(SweepProgram, ASessionsOwnFaultLeftArmedIsRefusedWithItsLine) {
     };
     const std::string hover = "document 200 120\npath 40,40 160,40\nmove 40.5 40.5\n";
     const Case cases[] = {
-        {"a box's call failing every time, no box in the play", hover + "fail \"ADM Dialog Suite\" 1 9 every\nmove 100 41\n",
-         2, "own.session:4: this fault fails every such call"},
+        {"a box's call failing every time, no box in the play",
+         hover + "fail \"ADM Dialog Suite\" 1 9 every\nmove 100 41\n", 2, "own.session:4: this fault fails every such call"},
         {"the same for every call, though it fires", "document 200 100\nfail \"ADM Dialog Suite\" 1 9 every\nabout\n",
          2, "own.session:2: this fault fails every such call"},
         {"a tenth hit test of two", hover + "fail \"AI Hit Test Suite\" 0 9 10\nmove 100 41\n", 2,
