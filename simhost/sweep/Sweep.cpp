@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "host/SuiteList.h"
 #include "simhost/document/HostCodes.h"
@@ -174,7 +175,46 @@ std::string OwnFaultProblem(const Host& host, const std::vector<std::string>& pl
     return "";
 }
 
+// A host's hold on the module the sweep keeps open.
+class KeptModule final : public ModuleLibrary {
+public:
+    explicit KeptModule(std::shared_ptr<ModuleLibrary> module) : module_(std::move(module)) {}
+    void* Symbol(const char* name) const override { return module_->Symbol(name); }
+    ModuleInstance Instance() const override { return module_->Instance(); }
+
+private:
+    std::shared_ptr<ModuleLibrary> module_;
+};
+
 }  // namespace
+
+ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::filesystem::path& resources,
+                               std::function<void(Host&)> prepare) {
+    struct Kept {
+        std::shared_ptr<ModuleLibrary> module;
+        int loads = 0;
+    };
+    auto kept = std::make_shared<Kept>();
+    const std::filesystem::path res = resources.empty() ? std::filesystem::path(module).replace_extension(".res")
+                                                        : resources;
+    return [=](Host& host, std::string* why) {
+        prepare(host);
+        // Opened once the plain play's host has closed it, so that it opens as the loader leaves it.
+        if (++kept->loads == 2 && !ModuleLibrary::ResourcesInModule()) {
+            std::string unused;
+            kept->module = ModuleLibrary::Open(module, &unused);
+            if (kept->module != nullptr && !kept->module->Rewind()) kept->module.reset();
+        }
+        if (kept->module == nullptr) return host.Load(module, resources, why);
+        const std::shared_ptr<ModuleLibrary> shared = kept->module;
+        const auto open = [shared](std::string* error) -> std::unique_ptr<ModuleLibrary> {
+            if (shared->Rewind()) return std::make_unique<KeptModule>(shared);
+            *error = "the module could not be set back";
+            return nullptr;
+        };
+        return host.LoadLinked(open, res, why);
+    };
+}
 
 std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     const uint64_t runs = uint64_t{calls} * std::size(kSweepCodes);

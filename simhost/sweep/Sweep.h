@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -99,6 +100,14 @@ struct SweepRun {
 
 // Loads the module into a fresh host; false with *error.
 using ModuleLoader = std::function<bool(Host& host, std::string* error)>;
+
+// The loader of a sweep's runs: the first host (the plain play's) loads the
+// module as a play does; the later ones share one opening of it, set back
+// before each (ModuleLibrary::Rewind) where the platform can, since the
+// loader's work is much of a short run's cost. Elsewhere each loads it anew.
+// `prepare` readies each host first.
+ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::filesystem::path& resources,
+                               std::function<void(Host&)> prepare);
 
 // Plays `session` on a fresh host into which `load` loads the module. With
 // `failing` (a call of the run without a fault), that call fails with `code`.

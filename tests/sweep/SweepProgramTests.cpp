@@ -261,16 +261,21 @@ struct Swept {
     simhost::SweepCounts counts;
 };
 
-Swept SweepFile(const std::filesystem::path& file, const std::filesystem::path& resources, bool stopOnRejoin) {
+// With `keepModule`, the runs share one opening of the module set back before
+// each, as the program's sweeps do; without, each loads it anew.
+Swept SweepFile(const std::filesystem::path& file, const std::filesystem::path& resources, bool stopOnRejoin,
+                bool keepModule) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     Swept swept;
     const auto session = simhost::Session::Parse(text.str(), file.filename().string(), &swept.error);
     if (!session) return swept;
-    const simhost::ModuleLoader load = [&resources](simhost::Host& host, std::string* why) {
-        return host.Load(TRAX_MODULE_PATH, resources, why);
-    };
+    const simhost::ModuleLoader load =
+        keepModule ? simhost::SweepModuleLoader(TRAX_MODULE_PATH, resources, [](simhost::Host&) {})
+                   : [&resources](simhost::Host& host, std::string* why) {
+                         return host.Load(TRAX_MODULE_PATH, resources, why);
+                     };
     simhost::SweepOptions options;
     options.stopOnRejoin = stopOnRejoin;
     std::ostringstream out;
@@ -283,6 +288,7 @@ Swept SweepFile(const std::filesystem::path& file, const std::filesystem::path& 
 // the rest from it. Swept both ways, each bundled session gives the same
 // transcript, run for run and breach for breach, and so does a host whose
 // error box cannot show, where runs break the rule: the shortcut hides nothing.
+// So do runs that share one opening of the module, set back before each.
 TEST_F(SweepProgram, RunsThatStopWhereTheyRejoinTheirPlainPlayGiveTheFullRunsTranscript) {
     const auto withoutErrorBox = ResourcesWithoutErrorBox(dir);
     ASSERT_FALSE(withoutErrorBox.empty());
@@ -302,11 +308,13 @@ TEST_F(SweepProgram, RunsThatStopWhereTheyRejoinTheirPlainPlayGiveTheFullRunsTra
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const Swept full = SweepFile(kSessions / c.session, c.resources, false);
-        const Swept shortcut = SweepFile(kSessions / c.session, c.resources, true);
+        const Swept full = SweepFile(kSessions / c.session, c.resources, false, false);
+        const Swept shortcut = SweepFile(kSessions / c.session, c.resources, true, false);
+        const Swept kept = SweepFile(kSessions / c.session, c.resources, true, true);
         ASSERT_EQ(full.end, c.end) << "case " << i << " (" << c.session << "): " << full.error;
         EXPECT_EQ(shortcut.end, c.end) << "case " << i << " (" << c.session << "): " << shortcut.error;
         EXPECT_EQ(shortcut.transcript, full.transcript) << "case " << i << " (" << c.session << ")";
+        EXPECT_EQ(kept.transcript, full.transcript) << "case " << i << " (" << c.session << "), one module kept";
         EXPECT_EQ(full.counts.rejoined, 0) << "case " << i << " (" << c.session << ")";
         EXPECT_EQ(shortcut.counts.runs, full.counts.runs) << "case " << i << " (" << c.session << ")";
         // The shortcut was taken, so the two transcripts compare what it skipped.
