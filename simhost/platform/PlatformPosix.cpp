@@ -17,6 +17,19 @@ namespace simhost {
 
 namespace {
 
+// A run of the module's writable data, and its bytes as the loader left them.
+struct DataCopy {
+    unsigned char* at = nullptr;
+    std::vector<unsigned char> bytes;
+};
+
+#if defined(__EMSCRIPTEN__)
+
+// The page links the plug-in in and opens no module file: nothing to set back.
+bool CopyOpenedData(void*, std::vector<DataCopy>*) { return false; }
+
+#else
+
 // Under AddressSanitizer the module's globals lie between poisoned redzones,
 // which a copy of its data would trip over: there a module is opened anew.
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,12 +43,6 @@ constexpr bool kCanRewind = true;
 #else
 constexpr bool kCanRewind = true;
 #endif
-
-// A run of the module's writable data, and its bytes as the loader left them.
-struct DataCopy {
-    unsigned char* at = nullptr;
-    std::vector<unsigned char> bytes;
-};
 
 struct DataSearch {
     const link_map* module = nullptr;
@@ -77,16 +84,20 @@ int CopyWritableData(dl_phdr_info* info, size_t, void* data) {
     return 1;
 }
 
+// The module's writable data as the loader left it, into *copies; false where it cannot be set back.
+bool CopyOpenedData(void* handle, std::vector<DataCopy>* copies) {
+    DataSearch search;
+    if (!kCanRewind || dlinfo(handle, RTLD_DI_LINKMAP, &search.module) != 0 || search.module == nullptr) return false;
+    dl_iterate_phdr(CopyWritableData, &search);
+    *copies = std::move(search.copies);
+    return search.found;
+}
+
+#endif
+
 class SharedObject final : public ModuleLibrary {
 public:
-    explicit SharedObject(void* handle) : handle_(handle) {
-        DataSearch search;
-        if (kCanRewind && dlinfo(handle_, RTLD_DI_LINKMAP, &search.module) == 0 && search.module != nullptr) {
-            dl_iterate_phdr(CopyWritableData, &search);
-        }
-        rewindable_ = search.found;
-        opened_ = std::move(search.copies);
-    }
+    explicit SharedObject(void* handle) : handle_(handle), opened_(), rewindable_(CopyOpenedData(handle, &opened_)) {}
     ~SharedObject() override { dlclose(handle_); }
     void* Symbol(const char* name) const override { return dlsym(handle_, name); }
     // The dlopen handle is stable for as long as the module is open.
@@ -98,8 +109,8 @@ public:
 
 private:
     void* handle_;
+    std::vector<DataCopy> opened_;  // the writable data as the loader left it; before rewindable_, which fills it
     bool rewindable_ = false;
-    std::vector<DataCopy> opened_;  // the writable data as the loader left it
 };
 
 }  // namespace
