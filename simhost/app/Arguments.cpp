@@ -45,6 +45,11 @@ bool SetSweep(ProgramSettings& settings, const std::string& argument, std::strin
     return true;
 }
 
+std::string SweepBound() {
+    return " A session whose plain play's calls times its runs pass " + std::to_string(kDefaultBudget.sweepCalls) +
+           " is refused (status 2) before any run.";
+}
+
 bool SetHelp(ProgramSettings& settings, const std::string&, std::string*) {
     settings.help = true;
     return true;
@@ -69,8 +74,8 @@ constexpr ProgramOption kOptions[] = {
      SetHoldMs},
     {"--sweep", "", "SESSION",
      "plays SESSION once more for every host call, that call failing with 9, 'S!Fd' and 'STOP' in turn, and "
-     "checks each run against the failure rule: one line per run (docs/sweep.md describes them); no picture",
-     SetSweep},
+     "checks each run against the failure rule: one line per run (docs/sweep.md describes them); no picture.",
+     SetSweep, SweepBound},
     {"--help", "-h", "", "prints this help", SetHelp},
 };
 
@@ -113,7 +118,7 @@ void Wrap(std::string_view words, size_t indent, std::string* text, std::string*
 }
 
 // Rows of two columns: the left texts, then their meanings in a column of their own.
-void WriteTable(std::ostream& out, const std::vector<std::pair<std::string, std::string_view>>& rows) {
+void WriteTable(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& rows) {
     size_t widest = 0;
     for (const auto& row : rows) widest = std::max(widest, row.first.size());
     const size_t column = kIndent + std::min(widest, kMaxColumn) + 2;
@@ -178,12 +183,16 @@ std::string Synopsis() {
 
 void WriteHelp(std::ostream& out) {
     out << Synopsis() << kAbout << "\nOptions:\n";
-    std::vector<std::pair<std::string, std::string_view>> rows;
-    for (const ProgramOption& option : kOptions) rows.emplace_back(OptionText(option), option.help);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const ProgramOption& option : kOptions) {
+        rows.emplace_back(OptionText(option), std::string(option.help) + (option.moreHelp ? option.moreHelp() : ""));
+    }
     WriteTable(out, rows);
     out << "\nSession commands, one a line (\"#\" starts a comment, \"double quotes\" keep spaces, y points up):\n";
     rows.clear();
-    for (const SessionCommand& command : SessionCommands()) rows.emplace_back(std::string(command.usage), command.meaning);
+    for (const SessionCommand& command : SessionCommands()) {
+        rows.emplace_back(std::string(command.usage), std::string(command.meaning));
+    }
     WriteTable(out, rows);
 }
 

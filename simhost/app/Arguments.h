@@ -31,6 +31,8 @@ struct ProgramOption {
     std::string_view help;      // one line
     // Sets what the option sets; false with *reason when the argument will not do.
     bool (*set)(ProgramSettings& settings, const std::string& argument, std::string* reason);
+    // Appends to `help` what only the program knows: a bound from the budget. Null for none.
+    std::string (*moreHelp)() = nullptr;
 };
 std::span<const ProgramOption> ProgramOptions();
 

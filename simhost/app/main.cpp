@@ -90,10 +90,8 @@ int SweepSession(const simhost::ProgramSettings& settings) {
     if (!ReadFile(settings.sweep, &text)) return BadInput("cannot read session file " + settings.sweep);
     const auto session = Session::Parse(text, settings.sweep, &error);
     if (!session) return BadInput(error);
-    const auto load = [&settings](Host& host, std::string* why) {
-        host.dialogs().holdMs = settings.holdMs;
-        return host.Load(settings.module, settings.resources, why);
-    };
+    const ModuleLoader load = SweepModuleLoader(settings.module, settings.resources,
+                                                [&settings](Host& host) { host.dialogs().holdMs = settings.holdMs; });
     // The file's name alone, and "\n" line ends: the transcript is the same
     // wherever the session lies, on every platform.
     WriteStandardOutputAsIs();

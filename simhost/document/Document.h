@@ -101,6 +101,9 @@ public:
     size_t PositionInLayer(int32_t id) const;
     // Every art in paint order (bottom layer first), with its layer.
     std::vector<std::pair<int, const Art*>> ArtsInPaintOrder() const;
+    // Every art by id, in a layer or not (taken out, kept for undo), and the id the next one gets.
+    const std::map<int32_t, Art>& Arts() const { return arts_; }
+    int32_t NextArtId() const { return nextId_; }
 
     PathStyle currentStyle{};
     float tolerance = 3.0f;
@@ -150,6 +153,10 @@ public:
     // The user's redo: makes again the last step undone, until a new step is committed.
     bool RedoStep();
     size_t RedoSteps() const { return redoStack_.size(); }
+    // The steps themselves, and what the open transaction changed so far.
+    const std::vector<Transaction>& UndoStack() const { return undoStack_; }
+    const std::vector<Transaction>& RedoStack() const { return redoStack_; }
+    const Transaction& OpenChanges() const { return open_; }
 
     // The art made, changed or taken away since the last call, for a view
     // that redraws only those; a layer's visibility is not art.

@@ -57,6 +57,12 @@ struct InputBudget {
     // zoom): past it one hit test would weigh every art of a large drawing.
     float tolerance = 1000.0f;
 
+    // A fault sweep: the calls of its plain play times its runs (three a call),
+    // reckoned before the first failing run. Each run replays the session up to
+    // its call, so the work grows as the square of the session: the demo's
+    // sweep is about 1.2e9, a session of 2000 hovers 5e10 (hours).
+    uint64_t sweepCalls = uint64_t{1} << 32;
+
     // Pictures written from a document.
     size_t gridLines = 4096;  // guide lines of all families together
     size_t pictureBytes = size_t{32} << 20;  // one SVG or PNG

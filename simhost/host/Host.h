@@ -150,6 +150,8 @@ public:
     int SuiteHolds() const { return state_.holds.Total(); }  // acquisitions not yet released, over all suites
     int UnimplementedCalls() const { return state_.unimplementedCalls; }
     const std::vector<std::string>& Alerts() const { return state_.alerts; }
+    // Everything the suites work on, to read: what a fault sweep compares between runs.
+    const HostState& State() const { return state_; }
     // Alerts plus error boxes: every failure the user was told about.
     int ErrorsReported() const;
 

@@ -29,6 +29,11 @@ public:
         return nullptr;
     }
 
+    // Sets the module's own writable data back as it was when it was opened,
+    // as opening it anew would, without the loader's work. False where the
+    // platform cannot: open it anew there.
+    virtual bool Rewind() { return false; }
+
     // Loads the module at `path`. Null with *error set on failure.
     static std::unique_ptr<ModuleLibrary> Open(const std::filesystem::path& path, std::string* error);
     // True where the loader reads resources from the module itself (Windows);

@@ -2,6 +2,12 @@
 // The host itself answers the three Windows calls the module imports
 // (simhost/host/HostSuites.cpp exports them).
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "simhost/platform/ModuleLibrary.h"
 #include "simhost/platform/OsCalls.h"
@@ -11,16 +17,100 @@ namespace simhost {
 
 namespace {
 
+// A run of the module's writable data, and its bytes as the loader left them.
+struct DataCopy {
+    unsigned char* at = nullptr;
+    std::vector<unsigned char> bytes;
+};
+
+#if defined(__EMSCRIPTEN__)
+
+// The page links the plug-in in and opens no module file: nothing to set back.
+bool CopyOpenedData(void*, std::vector<DataCopy>*) { return false; }
+
+#else
+
+// Under AddressSanitizer the module's globals lie between poisoned redzones,
+// which a copy of its data would trip over: there a module is opened anew.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanRewind = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCanRewind = false;
+#else
+constexpr bool kCanRewind = true;
+#endif
+#else
+constexpr bool kCanRewind = true;
+#endif
+
+struct DataSearch {
+    const link_map* module = nullptr;
+    std::vector<DataCopy> copies;
+    bool found = false;
+};
+
+// Copies [from, to) of the object's memory, when it is not empty.
+void Keep(uintptr_t from, uintptr_t to, std::vector<DataCopy>* copies) {
+    if (from >= to) return;
+    auto* at = reinterpret_cast<unsigned char*>(from);
+    copies->push_back(DataCopy{at, std::vector<unsigned char>(at, at + (to - from))});
+}
+
+// The writable segments of the module, less the pages the loader makes
+// read-only once relocated (they cannot change, and cannot be written).
+int CopyWritableData(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<DataSearch*>(data);
+    if (info->dlpi_addr != search->module->l_addr || info->dlpi_name == nullptr ||
+        std::strcmp(info->dlpi_name, search->module->l_name) != 0) {
+        return 0;
+    }
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t relroFrom = 0, relroTo = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_GNU_RELRO) continue;
+        relroFrom = (info->dlpi_addr + header.p_vaddr) / page * page;
+        relroTo = (info->dlpi_addr + header.p_vaddr + header.p_memsz) / page * page;
+    }
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info->dlpi_phdr[i];
+        if (header.p_type != PT_LOAD || (header.p_flags & PF_W) == 0) continue;
+        const uintptr_t from = info->dlpi_addr + header.p_vaddr, to = from + header.p_memsz;
+        Keep(from, std::min(to, relroFrom), &search->copies);
+        Keep(std::max(from, relroTo), to, &search->copies);
+    }
+    search->found = true;
+    return 1;
+}
+
+// The module's writable data as the loader left it, into *copies; false where it cannot be set back.
+bool CopyOpenedData(void* handle, std::vector<DataCopy>* copies) {
+    DataSearch search;
+    if (!kCanRewind || dlinfo(handle, RTLD_DI_LINKMAP, &search.module) != 0 || search.module == nullptr) return false;
+    dl_iterate_phdr(CopyWritableData, &search);
+    *copies = std::move(search.copies);
+    return search.found;
+}
+
+#endif
+
 class SharedObject final : public ModuleLibrary {
 public:
-    explicit SharedObject(void* handle) : handle_(handle) {}
+    explicit SharedObject(void* handle) : handle_(handle), opened_(), rewindable_(CopyOpenedData(handle, &opened_)) {}
     ~SharedObject() override { dlclose(handle_); }
     void* Symbol(const char* name) const override { return dlsym(handle_, name); }
     // The dlopen handle is stable for as long as the module is open.
     ModuleInstance Instance() const override { return static_cast<ModuleInstance>(handle_); }
+    bool Rewind() override {
+        for (const DataCopy& copy : opened_) std::memcpy(copy.at, copy.bytes.data(), copy.bytes.size());
+        return rewindable_;
+    }
 
 private:
     void* handle_;
+    std::vector<DataCopy> opened_;  // the writable data as the loader left it; before rewindable_, which fills it
+    bool rewindable_ = false;
 };
 
 }  // namespace

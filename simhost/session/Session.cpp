@@ -209,14 +209,18 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     Player player(host, picture, out, options, budget_, name_);
     WorkMeter& meter = host.meter();
     meter.Record(text_.size() * WorkPrice::kKeptByte);
+    bool endedEarly = false;  // by options.afterStep
     const bool played = EachStep(error, [&](uint32_t number, std::optional<SessionStep>& step) {
         if (!meter.Charge(WorkPrice::kLine)) {
             *error = LineWhere(name_, number) + ": " + meter.Reason();
             return false;
         }
-        return !step || player.Step(*step, error);
+        if (!step) return true;
+        if (!player.Step(*step, error)) return false;
+        endedEarly = options.afterStep && !options.afterStep(LineWhere(name_, number));
+        return !endedEarly;
     });
-    if (!played) return false;
+    if (!played) return endedEarly;
     player.where = "end";
     // A session that sent no message gets no layer: no art needs one, and the
     // page, which sends nothing until a line asks, draws such a session so too.

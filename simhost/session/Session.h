@@ -25,6 +25,10 @@ struct PlayOptions {
     // a program that follows a run message by message (Host::messageDone) sees
     // where the play skipped one.
     std::function<void(const char* selector)> messageNotSent;
+    // Runs after each line played, with its place ("FILE:LINE"); false ends the
+    // play there, without "Shutdown" or the summary: a program that knows how
+    // the rest would go (a sweep whose run has come back to its plain play).
+    std::function<bool(const std::string& where)> afterStep;
 };
 
 struct PlayResult {

@@ -118,7 +118,7 @@ Reply ReadCurrentPathStyle(HostState& state, PathStyle* style, PathStyleMap* map
     if (style == nullptr) return kErrorBadParameter;
     *style = state.document.currentStyle;
     if (map != nullptr) *map = PathStyleMap{1, 1, 1, 1, 1, 1, 1, 1};
-    return Success(StyleText(style));
+    return Success(Traced(state, [style] { return StyleText(style); }));
 }
 
 }  // namespace

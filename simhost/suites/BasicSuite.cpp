@@ -10,6 +10,7 @@
 // also defines the exported OS calls, so it must be linked into every program
 // that loads the module: the Host's use of BasicSuiteTable() makes sure of it.
 #include <cstring>
+#include <string_view>
 
 #ifndef _WIN32
 #include "host/Platform.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kBasicSuite = "basic";
 
 struct Registered {
-    const char* name;
+    std::string_view name;  // its length known, so that most names are told apart without reading them
     int32_t version;
     const void* table;
     size_t slots;  // the table's entries
@@ -37,9 +38,9 @@ struct Registered {
 const Registered registry[] = {TRAX_SUITE_LIST(SIMHOST_REGISTERED)};
 #undef SIMHOST_REGISTERED
 
-const Registered* FindSuite(const char* name, int32_t version) {
+const Registered* FindSuite(std::string_view name, int32_t version) {
     for (const Registered& suite : registry) {
-        if (std::strcmp(suite.name, name) == 0 && suite.version == version) return &suite;
+        if (suite.name == name && suite.version == version) return &suite;
     }
     return nullptr;
 }
@@ -96,8 +97,9 @@ Answer<void*> LoadModuleCursor(HostState& state, ModuleInstance instance, const 
     if (state.module == nullptr || instance != state.module || bits >> 16 != 0 || state.resources == nullptr)
         return {nullptr, "null"};
     const auto id = static_cast<uint16_t>(bits);
+    // A group once decoded is not decoded again: the module sets its cursor at every move.
     std::string error;
-    if (!LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
+    if (!state.cursors.Loaded(id) && !LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
     return {state.cursors.Load(id), "cursor " + std::to_string(id)};
 }
 

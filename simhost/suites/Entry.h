@@ -42,6 +42,13 @@ inline Reply Success(std::string written) {
     return reply;
 }
 
+// The text `write` makes for the trace, made only while the trace is on:
+// formatting numbers for every call is most of what a call costs.
+template <typename Write>
+std::string Traced(const HostState& state, Write write) {
+    return state.trace.enabled ? write() : std::string();
+}
+
 // What an entry that returns a value answers: the value and its text for the trace.
 template <typename T>
 struct Answer {

@@ -26,7 +26,7 @@ Reply ReadHit(HostState& state, HitRef hit, HitRecord* record) {
     const HitRecord* found = state.hits.Find(IdOf(hit));
     if (found == nullptr || record == nullptr) return kErrorBadParameter;
     *record = *found;
-    return Success(HitText(*record));
+    return Success(Traced(state, [record] { return HitText(*record); }));
 }
 
 }  // namespace

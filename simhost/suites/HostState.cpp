@@ -48,11 +48,14 @@ ErrorCode CallFault::Count() {
     return failingCallCode_;
 }
 
-ErrorCode FaultList::Take(const std::string& suite, int entry) {
+ErrorCode FaultList::Take(std::string_view suite, int entry) {
     for (Fault& fault : faults_) {
         if (fault.suite != suite || fault.entry != entry) continue;
         ++fault.seen;
-        if (fault.nth == 0 || fault.seen == fault.nth) return fault.code;
+        if (fault.nth == 0 || fault.seen == fault.nth) {
+            ++fault.fired;
+            return fault.code;
+        }
     }
     return kNoError;
 }
@@ -115,10 +118,22 @@ std::optional<uint16_t> CursorTable::IdOf(const void* cursor) const {
     return std::nullopt;
 }
 
-bool HoldTable::Released(const std::string& suite) {
-    int& holds = holds_[suite];
-    if (holds == 0) return false;
-    --holds;
+void HoldTable::Acquired(std::string_view suite) {
+    const auto found = holds_.find(suite);
+    if (found != holds_.end()) {
+        ++found->second;
+    } else {
+        holds_.emplace(suite, 1);
+    }
+}
+
+bool HoldTable::Released(std::string_view suite) {
+    const auto found = holds_.find(suite);
+    if (found == holds_.end() || found->second == 0) {
+        ++refused_;
+        return false;
+    }
+    --found->second;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/HostTypes.h"
@@ -59,16 +60,21 @@ public:
     void Clear() { faults_.clear(); }
 
     // The code of a fault armed for `suite` `entry` that fires now, else 0.
-    ErrorCode Take(const std::string& suite, int entry);
+    // Taken at every host call: a view, so that no name is copied.
+    ErrorCode Take(std::string_view suite, int entry);
 
-private:
     struct Fault {
         std::string suite;
         int entry = 0;
         ErrorCode code = 0;
         int nth = 1;
         int seen = 0;
+        int fired = 0;
     };
+    // The faults armed and not cleared, in the order they were armed.
+    const std::vector<Fault>& Armed() const { return faults_; }
+
+private:
     std::vector<Fault> faults_;
 };
 
@@ -109,12 +115,14 @@ public:
     int NumberOf(const void* block) const;
     size_t Live() const { return blocks_.size(); }
 
-private:
     struct Block {
         size_t size = 0;
         std::string name;
         int number = 0;
     };
+    const std::map<const void*, Block>& Blocks() const { return blocks_; }
+
+private:
     std::map<const void*, Block> blocks_;
     int allocated_ = 0;
 };
@@ -127,6 +135,7 @@ public:
     bool Release(int32_t id);
     const HitRecord* Find(int32_t id) const;
     size_t Outstanding() const { return hits_.size(); }
+    const std::map<int32_t, HitRecord>& Hits() const { return hits_; }
 
 private:
     std::map<int32_t, HitRecord> hits_;
@@ -138,6 +147,7 @@ private:
 class CursorTable {
 public:
     void* Load(uint16_t id);
+    bool Loaded(uint16_t id) const { return cursors_.count(id) != 0; }
     // Makes `cursor` current; returns the previous one.
     void* Set(void* cursor);
     // The resource id behind a handle this table gave out; nullopt for any other pointer.
@@ -157,13 +167,17 @@ private:
 // Acquisitions not yet released, per suite name.
 class HoldTable {
 public:
-    void Acquired(const std::string& suite) { ++holds_[suite]; }
+    // Views, looked up without copying the name: the walk of every message acquires and releases each suite.
+    void Acquired(std::string_view suite);
     // False when the suite is not held.
-    bool Released(const std::string& suite);
+    bool Released(std::string_view suite);
     int Total() const;
+    const std::map<std::string, int, std::less<>>& PerSuite() const { return holds_; }
+    int Refused() const { return refused_; }  // releases of a suite not held
 
 private:
-    std::map<std::string, int> holds_;
+    std::map<std::string, int, std::less<>> holds_;
+    int refused_ = 0;
 };
 
 struct IconRecord {

@@ -19,30 +19,30 @@ namespace {
 
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
 
-Answer<float> RealAnswer(double value) {
+Answer<float> RealAnswer(const HostState& state, double value) {
     const auto result = static_cast<float>(value);
-    return {result, Real(result)};
+    return {result, Traced(state, [result] { return Real(result); })};
 }
 
-Answer<void> PointAnswer(Point* point, Point value) {
+Answer<void> PointAnswer(const HostState& state, Point* point, Point value) {
     *point = value;
-    return {PointText(point)};
+    return {Traced(state, [point] { return PointText(point); })};
 }
 
 // 10
-Answer<float> DegreesToRadians(HostState&, float degrees) {
-    return RealAnswer(static_cast<double>(degrees) * (std::numbers::pi / 180.0));
+Answer<float> DegreesToRadians(HostState& state, float degrees) {
+    return RealAnswer(state, static_cast<double>(degrees) * (std::numbers::pi / 180.0));
 }
 
 // 11
-Answer<float> RadiansToDegrees(HostState&, float radians) {
-    return RealAnswer(static_cast<double>(radians) * (180.0 / std::numbers::pi));
+Answer<float> RadiansToDegrees(HostState& state, float radians) {
+    return RealAnswer(state, static_cast<double>(radians) * (180.0 / std::numbers::pi));
 }
 
 // 15
-Answer<void> AddVectorToPoint(HostState&, const Point* point, const Point* vector, Point* result) {
+Answer<void> AddVectorToPoint(HostState& state, const Point* point, const Point* vector, Point* result) {
     if (point == nullptr || vector == nullptr || result == nullptr) return {"bad arguments"};
-    return PointAnswer(result, Point{point->x + vector->x, point->y + vector->y});
+    return PointAnswer(state, result, Point{point->x + vector->x, point->y + vector->y});
 }
 
 Answer<void> AddVectorToPointFailed(HostState& state, const Point* point, const Point* vector, Point* result) {
@@ -52,21 +52,21 @@ Answer<void> AddVectorToPointFailed(HostState& state, const Point* point, const 
 }
 
 // 19
-Answer<float> DirectionBetween(HostState&, const Point* a, const Point* b) {
+Answer<float> DirectionBetween(HostState& state, const Point* a, const Point* b) {
     if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
-    return RealAnswer(std::atan2(static_cast<double>(b->y) - a->y, static_cast<double>(b->x) - a->x));
+    return RealAnswer(state, std::atan2(static_cast<double>(b->y) - a->y, static_cast<double>(b->x) - a->x));
 }
 
 // 20
-Answer<float> DistanceBetween(HostState&, const Point* a, const Point* b) {
+Answer<float> DistanceBetween(HostState& state, const Point* a, const Point* b) {
     if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
-    return RealAnswer(std::hypot(static_cast<double>(b->x) - a->x, static_cast<double>(b->y) - a->y));
+    return RealAnswer(state, std::hypot(static_cast<double>(b->x) - a->x, static_cast<double>(b->y) - a->y));
 }
 
 // 21
-Answer<void> VectorFromPolar(HostState&, float length, float radians, Point* vector) {
+Answer<void> VectorFromPolar(HostState& state, float length, float radians, Point* vector) {
     if (vector == nullptr) return {"bad arguments"};
-    return PointAnswer(vector, Point{static_cast<float>(static_cast<double>(length) * std::cos(static_cast<double>(radians))),
+    return PointAnswer(state, vector, Point{static_cast<float>(static_cast<double>(length) * std::cos(static_cast<double>(radians))),
                                      static_cast<float>(static_cast<double>(length) * std::sin(static_cast<double>(radians)))});
 }
 

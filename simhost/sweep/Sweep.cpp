@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "host/SuiteList.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/Fingerprint.h"
 
 namespace simhost {
 
@@ -85,7 +87,144 @@ Told ToldSoFar(const Host& host) {
     return Told{host.ErrorsReported() - alerts, alerts};
 }
 
+SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
+    SweepCheckpoint checkpoint;
+    checkpoint.messages = messages;
+    checkpoint.boxes = static_cast<int>(host.State().dialogs.Boxes().size());
+    checkpoint.alerts = static_cast<int>(host.Alerts().size());
+    checkpoint.holds = host.SuiteHolds();
+    checkpoint.refusedReleases = host.State().holds.Refused();
+    checkpoint.blocks = host.LiveBlocks();
+    checkpoint.arts = host.State().document.Arts().size();
+    checkpoint.nextArt = host.State().document.NextArtId();
+    checkpoint.undoSteps = host.State().document.UndoSteps();
+    return checkpoint;
+}
+
+// The suites the plain play holds after a line, for a run to compare with its own.
+std::vector<std::pair<std::string, int>> Held(const Host& host) {
+    std::vector<std::pair<std::string, int>> held;
+    for (const auto& [suite, holds] : host.State().holds.PerSuite()) {
+        if (holds != 0) held.emplace_back(suite, holds);
+    }
+    return held;
+}
+
+// Holds a refused release left over change nothing to come while the plain
+// play refuses no release from here on: every release finds its suite held
+// either way. Fewer holds than the plain play's would.
+bool HoldsCover(const Host& host, const SweepCheckpoint& plain, int plainRefusedAtEnd) {
+    const auto& holds = host.State().holds.PerSuite();
+    for (const auto& [suite, count] : plain.held) {
+        const auto found = holds.find(suite);
+        if (found == holds.end() || found->second < count) return false;
+    }
+    return host.SuiteHolds() == plain.holds || plain.refusedReleases == plainRefusedAtEnd;
+}
+
+// The tallies first, which differ for good in most runs that do not come
+// back (a block or a line kept): the fingerprint reads every art and block.
+bool SameState(SweepCheckpoint run, const SweepCheckpoint& plain, int plainRefusedAtEnd, const Host& host) {
+    if (run.messages != plain.messages || run.blocks != plain.blocks || run.arts != plain.arts ||
+        run.nextArt != plain.nextArt || run.undoSteps != plain.undoSteps ||
+        !HoldsCover(host, plain, plainRefusedAtEnd)) {
+        return false;
+    }
+    return HostFingerprint(host) == plain.fingerprint;
+}
+
+// A run that came back to the plain play after the line of `at`: the rest
+// of its messages are the plain play's, and so are its state at the end and
+// what the plain play added to the tallies after that line.
+void TakeTheRest(const SweepRun& plain, const SweepCheckpoint& at, SweepRun* run) {
+    run->messages.insert(run->messages.end(), plain.messages.begin() + static_cast<std::ptrdiff_t>(at.messages),
+                         plain.messages.end());
+    run->boxes += plain.boxes - at.boxes;
+    run->alerts += plain.alerts - at.alerts;
+    run->lines = plain.lines;
+    run->blocks = plain.blocks;
+    run->hits = plain.hits;
+    run->holds += plain.holds - at.holds;
+}
+
+// Keeps *places beside the host's armed faults: `clear-faults` empties both,
+// and a `fail` line adds its place.
+void TrackFaults(const Host& host, const std::string& where, std::vector<std::string>* places) {
+    const size_t armed = host.State().faults.Armed().size();
+    places->resize(std::min(places->size(), armed));
+    places->resize(armed, where);
+}
+
+// A fault the session armed that is still armed when its plain play ends and
+// could fire in a failing run: one that never fired, or one that fails every
+// call. Fired there on a call the plain play never makes (an error box's), it
+// would be taken for the plug-in's doing.
+std::string OwnFaultProblem(const Host& host, const std::vector<std::string>& places) {
+    const auto& armed = host.State().faults.Armed();
+    for (size_t i = 0; i < armed.size() && i < places.size(); ++i) {
+        if (armed[i].nth == 0) {
+            return places[i] + ": this fault fails every such call to the end of the session, so a failing run's "
+                               "calls would fail too; end it with clear-faults before sweeping";
+        }
+        if (armed[i].fired == 0) {
+            return places[i] + ": this fault never fires in the play without the sweep's fault, yet stays armed: a "
+                               "failing run could fire it and take it for the plug-in's; end it with clear-faults or "
+                               "leave it out before sweeping";
+        }
+    }
+    return "";
+}
+
+// A host's hold on the module the sweep keeps open.
+class KeptModule final : public ModuleLibrary {
+public:
+    explicit KeptModule(std::shared_ptr<ModuleLibrary> module) : module_(std::move(module)) {}
+    void* Symbol(const char* name) const override { return module_->Symbol(name); }
+    ModuleInstance Instance() const override { return module_->Instance(); }
+
+private:
+    std::shared_ptr<ModuleLibrary> module_;
+};
+
 }  // namespace
+
+ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::filesystem::path& resources,
+                               std::function<void(Host&)> prepare) {
+    struct Kept {
+        std::shared_ptr<ModuleLibrary> module;
+        int loads = 0;
+    };
+    auto kept = std::make_shared<Kept>();
+    const std::filesystem::path res = resources.empty() ? std::filesystem::path(module).replace_extension(".res")
+                                                        : resources;
+    return [=](Host& host, std::string* why) {
+        prepare(host);
+        // Opened once the plain play's host has closed it, so that it opens as the loader leaves it.
+        if (++kept->loads == 2 && !ModuleLibrary::ResourcesInModule()) {
+            std::string unused;
+            kept->module = ModuleLibrary::Open(module, &unused);
+            if (kept->module != nullptr && !kept->module->Rewind()) kept->module.reset();
+        }
+        if (kept->module == nullptr) return host.Load(module, resources, why);
+        const std::shared_ptr<ModuleLibrary> shared = kept->module;
+        const auto open = [shared](std::string* error) -> std::unique_ptr<ModuleLibrary> {
+            if (shared->Rewind()) return std::make_unique<KeptModule>(shared);
+            *error = "the module could not be set back";
+            return nullptr;
+        };
+        return host.LoadLinked(open, res, why);
+    };
+}
+
+std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
+    const uint64_t runs = uint64_t{calls} * std::size(kSweepCodes);
+    if (calls != 0 && (runs / calls != std::size(kSweepCodes) || uint64_t{calls} > options.mostCalls / runs)) {
+        return "a sweep of its " + std::to_string(calls) + " host calls would play " + std::to_string(runs) +
+               " runs of up to as many calls each, more than the " + std::to_string(options.mostCalls) +
+               " calls a sweep may make; sweep a shorter session";
+    }
+    return "";
+}
 
 ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
                          ErrorCode unfailed) {
@@ -113,26 +252,33 @@ ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string&
 }
 
 SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
-                      ErrorCode code, int callCap, std::ostream& out) {
+                      ErrorCode code, int callCap, std::ostream& out, const SweepRun* plain) {
     SweepRun run;
     run.number = number;
     run.code = code;
     Host host;
     if (!load(host, &run.error)) return run;
     if (failing != nullptr) host.FailNthCall(failing->hostCall, code);
+    // A failing run writes down its armed call alone: formatting every call's
+    // arguments for the trace is most of what a call costs.
+    const auto traceNext = [&] { host.tracing = failing == nullptr || host.CallsMade() + 1 == failing->hostCall; };
+    traceNext();
 
     int numbered = 0;
     Told told;
     host.duringCall = [&](const std::string& suite, int entry) {
+        traceNext();
         if (entry < 0) return;  // an OS call
         if (callCap > 0 && ++numbered > callCap) {
             out << "sweep " << number << " " << CodeText(code) << " stopped: more than " << callCap
                 << " host calls, the plug-in does not end" << std::endl;
             std::_Exit(kSweepBrokenStatus);
         }
-        SweptCall call{suite, entry, host.Trace().back().arguments, static_cast<int>(run.messages.size()),
-                       host.CallsMade()};
-        if (failing != nullptr && call.hostCall == failing->hostCall) run.armed = call;
+        const int made = host.CallsMade();
+        if (failing != nullptr && made != failing->hostCall) return;
+        SweptCall call{suite, entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
+                       static_cast<int>(run.messages.size()), made};
+        if (failing != nullptr) run.armed = std::move(call);
         if (failing == nullptr) run.calls.push_back(std::move(call));
     };
     host.messageDone = [&](const char* selector, ErrorCode result) {
@@ -146,6 +292,25 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     PlayOptions options;
     options.messageNotSent = [&run](const char* selector) {
         run.messages.push_back(SweptMessage{selector, kNoError, 0, 0, false});
+    };
+    std::vector<std::string> faultPlaces;  // where each fault still armed was armed
+    size_t line = 0;
+    options.afterStep = [&](const std::string& where) {
+        if (failing == nullptr) {
+            run.checkpoints.push_back(Checkpoint(host, run.messages.size()));
+            run.checkpoints.back().fingerprint = HostFingerprint(host);
+            run.checkpoints.back().held = Held(host);
+            TrackFaults(host, where, &faultPlaces);
+            return true;
+        }
+        const size_t at = line++;
+        // Before its call has failed a run is the plain play itself.
+        if (plain == nullptr || host.FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) {
+            return true;
+        }
+        run.rejoined =
+            SameState(Checkpoint(host, run.messages.size()), plain->checkpoints[at], plain->refusedReleases, host);
+        return !run.rejoined;
     };
     Picture picture;
     PlayResult result;
@@ -162,6 +327,9 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     run.blocks = host.LiveBlocks();
     run.hits = host.OutstandingHits();
     run.holds = host.SuiteHolds();
+    run.refusedReleases = host.State().holds.Refused();
+    if (run.rejoined) TakeTheRest(*plain, plain->checkpoints[line - 1], &run);
+    if (failing == nullptr) run.ownFault = OwnFaultProblem(host, faultPlaces);
     return run;
 }
 
@@ -313,7 +481,7 @@ std::string RunLine(const SweepRun& run) {
 }
 
 SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoader& load, std::ostream& out,
-               std::string* error) {
+               std::string* error, const SweepOptions& options, SweepCounts* counts) {
     bool loaded = true;
     const ModuleLoader loadOnce = [&](Host& host, std::string* why) { return loaded = load(host, why); };
     const SweepRun faultless = PlaySweepRun(session, loadOnce, nullptr, 0, kNoError, 0, out);
@@ -323,6 +491,14 @@ SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoad
     }
     if (const std::string problem = FaultlessRunProblem(faultless); !problem.empty()) {
         *error = name + ": " + problem;
+        return SweepEnd::kUnsweepable;
+    }
+    if (!faultless.ownFault.empty()) {
+        *error = faultless.ownFault;
+        return SweepEnd::kUnsweepable;
+    }
+    if (const std::string tooLarge = SweepTooLarge(faultless.calls.size(), options); !tooLarge.empty()) {
+        *error = name + ": " + tooLarge;
         return SweepEnd::kUnsweepable;
     }
     const int calls = static_cast<int>(faultless.calls.size());
@@ -336,7 +512,12 @@ SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoad
     for (int number = 1; number <= calls; ++number) {
         for (const ErrorCode code : kSweepCodes) {
             const SweptCall& failing = faultless.calls[static_cast<size_t>(number - 1)];
-            const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out);
+            const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out,
+                                              options.stopOnRejoin ? &faultless : nullptr);
+            if (counts != nullptr) {
+                ++counts->runs;
+                counts->rejoined += run.rejoined ? 1 : 0;
+            }
             out << RunLine(run) << "\n";
             const std::string id = std::to_string(number) + " " + CodeText(code);
             const RunVerdict verdict = JudgeRun(faultless, run);

@@ -1,16 +1,22 @@
 // `simhost --sweep` over the sessions beside this file: every run keeps the
 // failure rule, the transcript numbers each host call of a plain play once,
-// in the play's order, and a host that breaks the rule is caught.
+// in the play's order, and a host that breaks the rule is caught, with the
+// early stop as without it; past its bound, or with a fault of its own left
+// armed, a session is refused before any run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BoundedRun.h"
 #include "HostFixture.h"
 #include "ResWriter.h"
+#include "simhost/app/Arguments.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/formats/ResourceReader.h"
 #include "simhost/sweep/Sweep.h"
 
 namespace simhost_test {
@@ -124,6 +130,20 @@ Transcript RunSweep(const std::string& arguments, const TempDir& dir) {
 
 std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+// The build's resources without the error box's template, written into `dir`:
+// no reported failure reaches the user. Empty when they cannot be written.
+std::filesystem::path ResourcesWithoutErrorBox(const TempDir& dir) {
+    std::string error;
+    const auto resources = simhost::OpenResources(TRAX_RESOURCES_PATH, &error);
+    if (resources == nullptr) return {};
+    auto entries = CopyEntries(*resources);
+    constexpr uint16_t kDialogType = 5, kErrorBox = 16051;
+    const auto path = dir.path() / "TraxTool.res";
+    const bool removed =
+        RemoveEntry(entries, simhost::ResourceName::Number(kDialogType), simhost::ResourceName::Number(kErrorBox));
+    return removed && WriteResFile(path, entries) ? path : std::filesystem::path();
+}
+
 class SweepProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,19 +194,13 @@ TEST_F(SweepProgram, EveryCallOfThePlayFailsOnceWithEachCodeAndKeepsTheRule) {
 // sweep names every run that shows a box with the template and none without
 // it, and fails.
 TEST_F(SweepProgram, RunsWithoutTheirErrorBoxBreakTheRule) {
-    std::string error;
-    const auto resources = simhost::OpenResources(TRAX_RESOURCES_PATH, &error);
-    ASSERT_NE(resources, nullptr) << error;
-    auto entries = CopyEntries(*resources);
-    constexpr uint16_t kDialogType = 5, kErrorBox = 16051;
-    ASSERT_TRUE(
-        RemoveEntry(entries, simhost::ResourceName::Number(kDialogType), simhost::ResourceName::Number(kErrorBox)));
-    ASSERT_TRUE(WriteResFile(dir.path() / "TraxTool.res", entries));
+    const auto withoutErrorBox = ResourcesWithoutErrorBox(dir);
+    ASSERT_FALSE(withoutErrorBox.empty());
     const std::string hover = Quote(kSessions / "hover.session");
 
     const Transcript kept = RunSweep("--sweep " + hover, dir);
     ASSERT_EQ(kept.status, 0) << kept.err;
-    const Transcript broken = RunSweep("--resources " + Quote(dir.path() / "TraxTool.res") + " --sweep " + hover, dir);
+    const Transcript broken = RunSweep("--resources " + Quote(withoutErrorBox) + " --sweep " + hover, dir);
     EXPECT_EQ(broken.status, simhost::kSweepBrokenStatus) << broken.err;
 
     const std::vector<std::string> keptLines = LinesOf(kept.text);
@@ -237,6 +251,171 @@ TEST_F(SweepProgram, WhatCannotBeSweptIsRefused) {
         EXPECT_EQ(sweep.status, cases[i].status) << "case " << i << ": " << sweep.err;
         EXPECT_NE(sweep.err.find(cases[i].says), std::string::npos) << "case " << i << ": " << sweep.err;
         EXPECT_EQ(sweep.text.find("sweep 1 "), std::string::npos) << "case " << i << ": no run is played";
+    }
+}
+
+// A sweep in this program, without its early stop or with it.
+struct Swept {
+    simhost::SweepEnd end = simhost::SweepEnd::kNoModule;
+    std::string transcript, error;
+    simhost::SweepCounts counts;
+};
+
+// With `keepModule`, the runs share one opening of the module set back before
+// each, as the program's sweeps do; without, each loads it anew.
+Swept SweepFile(const std::filesystem::path& file, const std::filesystem::path& resources, bool stopOnRejoin,
+                bool keepModule) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Swept swept;
+    const auto session = simhost::Session::Parse(text.str(), file.filename().string(), &swept.error);
+    if (!session) return swept;
+    const simhost::ModuleLoader load =
+        keepModule ? simhost::SweepModuleLoader(TRAX_MODULE_PATH, resources, [](simhost::Host&) {})
+                   : [&resources](simhost::Host& host, std::string* why) {
+                         return host.Load(TRAX_MODULE_PATH, resources, why);
+                     };
+    simhost::SweepOptions options;
+    options.stopOnRejoin = stopOnRejoin;
+    std::ostringstream out;
+    swept.end = simhost::Sweep(*session, file.filename().string(), load, out, &swept.error, options, &swept.counts);
+    swept.transcript = out.str();
+    return swept;
+}
+
+// A failing run that has come back to its plain play stops there and takes
+// the rest from it. Swept both ways, each bundled session gives the same
+// transcript, run for run and breach for breach, and so does a host whose
+// error box cannot show, where runs break the rule: the shortcut hides nothing.
+// So do runs that share one opening of the module, set back before each.
+TEST_F(SweepProgram, RunsThatStopWhereTheyRejoinTheirPlainPlayGiveTheFullRunsTranscript) {
+    const auto withoutErrorBox = ResourcesWithoutErrorBox(dir);
+    ASSERT_FALSE(withoutErrorBox.empty());
+
+    struct Case {
+        const char* session;
+        std::filesystem::path resources;
+        simhost::SweepEnd end;
+    };
+    const Case cases[] = {
+        {"about.session", TRAX_RESOURCES_PATH, simhost::SweepEnd::kKept},
+        {"hover.session", TRAX_RESOURCES_PATH, simhost::SweepEnd::kKept},
+        {"clear-faults.session", TRAX_RESOURCES_PATH, simhost::SweepEnd::kKept},
+        {"press.session", TRAX_RESOURCES_PATH, simhost::SweepEnd::kKept},
+        {"hover.session", withoutErrorBox, simhost::SweepEnd::kBroken},
+        {"press.session", withoutErrorBox, simhost::SweepEnd::kBroken},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Swept full = SweepFile(kSessions / c.session, c.resources, false, false);
+        const Swept shortcut = SweepFile(kSessions / c.session, c.resources, true, false);
+        const Swept kept = SweepFile(kSessions / c.session, c.resources, true, true);
+        ASSERT_EQ(full.end, c.end) << "case " << i << " (" << c.session << "): " << full.error;
+        EXPECT_EQ(shortcut.end, c.end) << "case " << i << " (" << c.session << "): " << shortcut.error;
+        EXPECT_EQ(shortcut.transcript, full.transcript) << "case " << i << " (" << c.session << ")";
+        EXPECT_EQ(kept.transcript, full.transcript) << "case " << i << " (" << c.session << "), one module kept";
+        EXPECT_EQ(full.counts.rejoined, 0) << "case " << i << " (" << c.session << ")";
+        EXPECT_EQ(shortcut.counts.runs, full.counts.runs) << "case " << i << " (" << c.session << ")";
+        // The shortcut was taken, so the two transcripts compare what it skipped.
+        EXPECT_GT(shortcut.counts.rejoined, 0) << "case " << i << " (" << c.session << ")";
+    }
+}
+
+// A session the sweep's bound refuses, written at test time: its plain play
+// is quick, its sweep would take hours.
+struct LargeSweep {
+    const char* what;
+    std::string session;
+};
+
+std::string Repeated(const std::string& head, const std::string& line, int times) {
+    std::string text = head;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+// Past the bound the sweep ends with its reason after the plain play alone:
+// quickly, in little memory, and without a line of transcript.
+TEST_F(SweepProgram, PastItsBoundASweepIsRefusedBeforeAnyFailingRun) {
+    const std::string document = "document 200 120\npath 40,40 160,40\n";
+    const LargeSweep cases[] = {
+        {"2000 hovers", Repeated(document, "move 100 41\nmove 40.5 40.5\n", 1000)},
+        {"a press with 600 drag steps", document + "down 40.5 40.5\ndrag-to 160 100 600\nup 160 100\n"},
+        {"1500 presses and releases", Repeated(document, "down 100 100\nup 100 100\n", 750)},
+    };
+    constexpr size_t kMemoryLimit = size_t{512} << 20;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto session = dir.path() / ("large-" + std::to_string(i) + ".session");
+        std::ofstream(session, std::ios::binary) << cases[i].session;
+        const auto started = std::chrono::steady_clock::now();
+        const BoundedRun run = RunBounded({SIMHOST_PROGRAM_PATH, "--sweep", session.string()}, dir.path(),
+                                          {kUnderAddressSanitizer ? 0 : kMemoryLimit, std::chrono::seconds(60)});
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(run.exited) << "case " << i << " (" << cases[i].what << "): " << run.otherwise;
+        EXPECT_EQ(run.status, 2) << "case " << i << " (" << cases[i].what << "): " << run.err;
+        EXPECT_NE(run.err.find("large-" + std::to_string(i) + ".session: a sweep of its "), std::string::npos)
+            << "case " << i << " (" << cases[i].what << "): " << run.err;
+        EXPECT_NE(run.err.find(" calls a sweep may make"), std::string::npos)
+            << "case " << i << " (" << cases[i].what << "): " << run.err;
+        EXPECT_EQ(run.out, "") << "case " << i << " (" << cases[i].what << "): no run is played";
+        EXPECT_LT(seconds, 20) << "case " << i << " (" << cases[i].what << "): the plain play alone";
+    }
+}
+
+// The help's row of --sweep gives the bound the sweep keeps, from the budget.
+TEST(SweepHelp, GivesTheBound) {
+    std::ostringstream out;
+    simhost::WriteHelp(out);
+    std::string help;
+    for (const char c : out.str()) {  // the row's lines joined
+        if (c != ' ' && c != '\n') help += c;
+    }
+    EXPECT_NE(help.find("callstimesitsrunspass" + std::to_string(simhost::kDefaultBudget.sweepCalls) +
+                        "isrefused(status2)beforeanyrun."),
+              std::string::npos)
+        << out.str();
+}
+
+// A fault of the session's own that is still armed when its plain play ends
+// could fire in a failing run where the plain play made no such call (the
+// error box's): the sweep refuses the session, naming the line, rather than
+// blaming the plug-in. One that fired and is spent, or was cleared, is swept.
+TEST_F(SweepProgram, ASessionsOwnFaultLeftArmedIsRefusedWithItsLine) {
+    struct Case {
+        const char* what;
+        std::string session;
+        int status;
+        const char* says;  // on standard error; empty for a sweep that runs
+    };
+    const std::string hover = "document 200 120\npath 40,40 160,40\nmove 40.5 40.5\n";
+    const Case cases[] = {
+        {"a box's call failing every time, no box in the play",
+         hover + "fail \"ADM Dialog Suite\" 1 9 every\nmove 100 41\n", 2, "own.session:4: this fault fails every such call"},
+        {"the same for every call, though it fires", "document 200 100\nfail \"ADM Dialog Suite\" 1 9 every\nabout\n",
+         2, "own.session:2: this fault fails every such call"},
+        {"a tenth hit test of two", hover + "fail \"AI Hit Test Suite\" 0 9 10\nmove 100 41\n", 2,
+         "own.session:4: this fault never fires"},
+        {"an acquisition that never comes", hover + "fail-acquire \"AI Pathfinder Suite\" 9 500\nmove 100 41\n", 2,
+         "own.session:4: this fault never fires"},
+        {"the first of two, cleared", hover + "fail \"ADM Dialog Suite\" 1 9 every\nclear-faults\n"
+                                               "fail \"AI Hit Test Suite\" 0 9 7\nmove 100 41\n",
+         2, "own.session:6: this fault never fires"},
+        {"armed and cleared", hover + "fail \"ADM Dialog Suite\" 1 9 every\nclear-faults\nmove 100 41\n", 0, ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::ofstream(dir.path() / "own.session", std::ios::binary) << cases[i].session;
+        const Transcript sweep = RunSweep("--sweep " + Quote(dir.path() / "own.session"), dir);
+        EXPECT_EQ(sweep.status, cases[i].status) << "case " << i << " (" << cases[i].what << "): " << sweep.err;
+        if (cases[i].status != 0) {
+            EXPECT_NE(sweep.err.find(cases[i].says), std::string::npos)
+                << "case " << i << " (" << cases[i].what << "): " << sweep.err;
+            EXPECT_EQ(sweep.text, "") << "case " << i << " (" << cases[i].what << "): no run is played";
+        } else {
+            EXPECT_EQ(sweep.err, "") << "case " << i << " (" << cases[i].what << ")";
+            EXPECT_NE(sweep.text.find("\nsweep end runs "), std::string::npos) << "case " << i;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // the sweep's error, judged no further.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -334,6 +335,35 @@ TEST(SweepRule, TheRunWithoutAFaultMustPlayCleanly) {
         cases[i].spoil(run);
         EXPECT_NE(simhost::FaultlessRunProblem(run).find(cases[i].problem), std::string::npos)
             << "case " << i << " (" << cases[i].what << "): " << simhost::FaultlessRunProblem(run);
+    }
+}
+
+// The bound is on the calls of the plain play times the runs, three a call:
+// exactly at it a sweep runs, one call more and it is refused, and a count
+// whose product does not fit is refused rather than wrapped round.
+TEST(SweepRule, TheBoundIsTheCallsTimesTheRuns) {
+    struct Case {
+        size_t calls;
+        uint64_t most;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, 1, false},
+        {1, 3, false},
+        {1, 2, true},
+        {37837, uint64_t{1} << 32, false},  // 4 294 915 707 calls
+        {37838, uint64_t{1} << 32, true},   // 4 295 142 732 calls
+        {SIZE_MAX / 2, UINT64_MAX, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        simhost::SweepOptions options;
+        options.mostCalls = cases[i].most;
+        const std::string reason = simhost::SweepTooLarge(cases[i].calls, options);
+        EXPECT_EQ(!reason.empty(), cases[i].refused) << "case " << i << ": " << reason;
+        if (cases[i].refused) {
+            EXPECT_NE(reason.find("its " + std::to_string(cases[i].calls) + " host calls"), std::string::npos)
+                << "case " << i << ": " << reason;
+        }
     }
 }
 
