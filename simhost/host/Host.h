@@ -119,7 +119,7 @@ public:
     // Runs at every host call the module makes (suites, basic suite, OS calls),
     // after the call is traced and before it does its work: a host that calls
     // the module back from inside a call, as from a dialog or an alert.
-    std::function<void(const std::string& suite, int entry)>& duringCall;
+    std::function<void(std::string_view suite, int entry)>& duringCall;
     // Runs after each message the module has answered, with its selector and
     // result: a program that follows a run message by message.
     std::function<void(const char* selector, ErrorCode result)> messageDone;

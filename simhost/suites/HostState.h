@@ -261,7 +261,7 @@ struct HostState {
     FaultList faults;
     CallFault callFault;
     // Runs at every host call, after it is traced and before it does its work.
-    std::function<void(const std::string& suite, int entry)> duringCall;
+    std::function<void(std::string_view suite, int entry)> duringCall;
 };
 
 }  // namespace simhost

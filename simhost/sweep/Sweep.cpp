@@ -266,7 +266,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
 
     int numbered = 0;
     Told told;
-    host.duringCall = [&](const std::string& suite, int entry) {
+    host.duringCall = [&](std::string_view suite, int entry) {
         traceNext();
         if (entry < 0) return;  // an OS call
         if (callCap > 0 && ++numbered > callCap) {
@@ -276,7 +276,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         }
         const int made = host.CallsMade();
         if (failing != nullptr && made != failing->hostCall) return;
-        SweptCall call{suite, entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
+        SweptCall call{std::string(suite), entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
                        static_cast<int>(run.messages.size()), made};
         if (failing != nullptr) run.armed = std::move(call);
         if (failing == nullptr) run.calls.push_back(std::move(call));

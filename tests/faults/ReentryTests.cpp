@@ -45,7 +45,7 @@ protected:
     // records what the plug-in held right after the inner call came back.
     void ReenterAt(const std::string& suite, int entry, std::function<ErrorCode(Host&)> inner) {
         fired = false;
-        host->duringCall = [this, suite, entry, inner](const std::string& s, int e) {
+        host->duringCall = [this, suite, entry, inner](std::string_view s, int e) {
             if (s != suite || e != entry || fired) return;
             fired = true;  // once: the inner call may make the same host call
             depthAtEntry = suiteAcquireDepth;
