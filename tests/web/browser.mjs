@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
 export const CHROMIUM = '/usr/bin/chromium';
 // Without the background-networking flags, a closed network refuses
@@ -12,6 +12,16 @@ export const CHROMIUM = '/usr/bin/chromium';
 const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 export const SKIP = 77;
+
+// The built page's folder; exits, saying to build it, when one of `files` is not there.
+export function builtPage(dir, files) {
+  const pageDir = resolve(dir);
+  if (files.some((name) => !existsSync(join(pageDir, name)))) {
+    console.error(`${pageDir} holds no built page: run make web`);
+    process.exit(1);
+  }
+  return pageDir;
+}
 
 // Exits with SKIP, saying why; under CI (CI set and not empty) nothing may pass
 // as a skip, so the same reason fails the run (as tests/skipping.py has it).

@@ -14,7 +14,7 @@ import { spawnSync } from 'node:child_process';
 import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
-import { openBrowser } from './browser.mjs';
+import { builtPage, openBrowser } from './browser.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -24,11 +24,7 @@ const { values: options } = parseArgs({
     template: { type: 'string', default: '../../simhost/web/build.js.in' },
   },
 });
-const pageDir = resolve(options.page);
-if (!existsSync(join(pageDir, 'trax-build.json')) || !existsSync(join(pageDir, 'trax.wasm'))) {
-  console.error(`${pageDir} holds no built page: run make web`);
-  process.exit(1);
-}
+const pageDir = builtPage(options.page, ['trax-build.json', 'trax.wasm']);
 
 const browser = await openBrowser();  // skips, with the reason, when chromium cannot start
 const work = mkdtempSync(join(tmpdir(), 'trax-offline-tests-'));
@@ -94,7 +90,7 @@ const TYPES = {
 async function serveBuilds() {
   const state = { build: A, failing: null };
   const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://here').pathname.slice(1)) || 'index.html';
+    const name = decodeURIComponent(request.url.split(/[?#]/)[0].slice(1)) || 'index.html';
     const failing = state.failing?.name === name ? state.failing.how : null;
     if (failing === 'cut') return request.socket.destroy();
     const dir = failing === 'stale' ? A.dir : state.build.dir;

@@ -5,12 +5,12 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { openBrowser, servePage } from './browser.mjs';
+import { builtPage, openBrowser, servePage } from './browser.mjs';
 
 const { values: options } = parseArgs({
   options: {
@@ -19,11 +19,7 @@ const { values: options } = parseArgs({
     screens: { type: 'string', default: '../../build/screens' },
   },
 });
-const pageDir = resolve(options.page);
-if (!existsSync(join(pageDir, 'index.html')) || !existsSync(join(pageDir, 'trax.wasm'))) {
-  console.error(`${pageDir} holds no built page: run make web`);
-  process.exit(1);
-}
+const pageDir = builtPage(options.page, ['index.html', 'trax.wasm']);
 
 // The browser first: a skip then leaves no server behind.
 const browser = await openBrowser();  // skips, with the reason, when chromium cannot start
