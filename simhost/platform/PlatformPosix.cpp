@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "simhost/platform/AddressSanitizer.h"
 #include "simhost/platform/ModuleLibrary.h"
 #include "simhost/platform/OsCalls.h"
 #include "simhost/dialogs/SystemBoxes.h"
@@ -32,17 +33,7 @@ bool CopyOpenedData(void*, std::vector<DataCopy>*) { return false; }
 
 // Under AddressSanitizer the module's globals lie between poisoned redzones,
 // which a copy of its data would trip over: there a module is opened anew.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCanRewind = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCanRewind = false;
-#else
-constexpr bool kCanRewind = true;
-#endif
-#else
-constexpr bool kCanRewind = true;
-#endif
+constexpr bool kCanRewind = !kUnderAddressSanitizer;
 
 struct DataSearch {
     const link_map* module = nullptr;

@@ -12,18 +12,6 @@
 
 namespace simhost_test {
 
-#if defined(__SANITIZE_ADDRESS__)
-const bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool kUnderAddressSanitizer = true;
-#else
-const bool kUnderAddressSanitizer = false;
-#endif
-#else
-const bool kUnderAddressSanitizer = false;
-#endif
-
 namespace {
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "simhost/platform/AddressSanitizer.h"
+
 namespace simhost_test {
 
 // AddressSanitizer's shadow memory reserves terabytes of address space, so a
 // sanitizer build runs its children without the address limit (the
 // sanitizers watch them instead).
-extern const bool kUnderAddressSanitizer;
+using simhost::kUnderAddressSanitizer;
 
 struct RunLimits {
     size_t addressBytes = 0;         // the child's address space (RLIMIT_AS); 0 for none
