@@ -62,6 +62,10 @@ struct InputBudget {
     // its call, so the work grows as the square of the session: the demo's
     // sweep is about 1.2e9, a session of 2000 hovers 5e10 (hours).
     uint64_t sweepCalls = uint64_t{1} << 32;
+    // Lines whose parsed steps a sweep keeps, so that its runs do not parse
+    // them again; a longer session is parsed anew at each run. A step takes
+    // some hundred bytes beside its line's text.
+    size_t sweepKeptSteps = size_t{1} << 16;
 
     // Pictures written from a document.
     size_t gridLines = 4096;  // guide lines of all families together

@@ -170,7 +170,13 @@ bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t n
 }
 
 bool Session::EachStep(std::string* error,
-                       const std::function<bool(uint32_t, std::optional<SessionStep>&)>& take) const {
+                       const std::function<bool(uint32_t, const std::optional<SessionStep>&)>& take) const {
+    if (kept_) {
+        for (const auto& [number, step] : *kept_) {
+            if (!take(number, step)) return false;
+        }
+        return true;
+    }
     std::set<std::string> layers;
     const std::string_view text = text_;
     uint32_t lineNumber = 0;
@@ -198,10 +204,21 @@ std::optional<Session> Session::Parse(std::string_view text, const std::string& 
     // At most one byte past the bound: the reading stops at the line that passes it.
     session.text_ = text.substr(0, budget.sessionBytes + 1);
     session.budget_ = budget;
-    if (!session.EachStep(error, [](uint32_t, std::optional<SessionStep>&) { return true; })) {
+    if (!session.EachStep(error, [](uint32_t, const std::optional<SessionStep>&) { return true; })) {
         return std::nullopt;
     }
     return session;
+}
+
+void Session::KeepSteps() {
+    auto steps = std::make_shared<std::vector<std::pair<uint32_t, std::optional<SessionStep>>>>();
+    std::string error;
+    const bool whole = EachStep(&error, [&](uint32_t number, const std::optional<SessionStep>& step) {
+        if (steps->size() >= budget_.sweepKeptSteps) return false;
+        steps->emplace_back(number, step);
+        return true;
+    });
+    if (whole) kept_ = std::move(steps);
 }
 
 bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
@@ -210,7 +227,7 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     WorkMeter& meter = host.meter();
     meter.Record(text_.size() * WorkPrice::kKeptByte);
     bool endedEarly = false;  // by options.afterStep
-    const bool played = EachStep(error, [&](uint32_t number, std::optional<SessionStep>& step) {
+    const bool played = EachStep(error, [&](uint32_t number, const std::optional<SessionStep>& step) {
         if (!meter.Charge(WorkPrice::kLine)) {
             *error = LineWhere(name_, number) + ": " + meter.Reason();
             return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <ostream>
@@ -73,6 +74,11 @@ public:
                                         const InputBudget& budget = kDefaultBudget);
     const std::string& Name() const { return name_; }
 
+    // Keeps every line's parsed step, for a program that plays the session
+    // many times (a sweep); a session of more than budget.sweepKeptSteps
+    // lines keeps none and is parsed at each play, as before.
+    void KeepSteps();
+
     // Plays the session: "Startup" before the first message, "Shutdown" after
     // the last. The picture settings of the session go into *picture. False
     // with *error ("FILE:LINE: reason") when a command cannot be carried out.
@@ -84,11 +90,13 @@ private:
     // or comment line) in order, until it returns false. False with *error at
     // a bad line.
     bool EachStep(std::string* error,
-                  const std::function<bool(uint32_t, std::optional<SessionStep>&)>& take) const;
+                  const std::function<bool(uint32_t, const std::optional<SessionStep>&)>& take) const;
 
     std::string name_;
     std::string text_;
     InputBudget budget_;
+    // Each line's number and step, when kept; shared by the copies of the session.
+    std::shared_ptr<const std::vector<std::pair<uint32_t, std::optional<SessionStep>>>> kept_;
 };
 
 // Parses line `number` of session `name`; `layers` are the names defined

@@ -38,11 +38,12 @@ struct Registered {
 const Registered registry[] = {TRAX_SUITE_LIST(SIMHOST_REGISTERED)};
 #undef SIMHOST_REGISTERED
 
-const Registered* FindSuite(std::string_view name, int32_t version) {
-    for (const Registered& suite : registry) {
-        if (suite.name == name && suite.version == version) return &suite;
+// The suite's place in the registry (and in TRAX_SUITE_LIST), or -1.
+int FindSuite(std::string_view name, int32_t version) {
+    for (size_t place = 0; place < std::size(registry); ++place) {
+        if (registry[place].name == name && registry[place].version == version) return static_cast<int>(place);
     }
-    return nullptr;
+    return -1;
 }
 
 // --- basic ---
@@ -53,10 +54,10 @@ Reply AcquireSuite(HostState& state, const char* name, int32_t version, const vo
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kAcquire) : kNoError;
     if (refused != kNoError) return refused;
     if (name == nullptr || suite == nullptr) return kErrorBadParameter;
-    const Registered* found = FindSuite(name, version);
-    if (found == nullptr) return kErrorSuiteFailed;
-    *suite = found->table;
-    state.holds.Acquired(name);
+    const int place = FindSuite(name, version);
+    if (place < 0) return kErrorSuiteFailed;
+    *suite = registry[static_cast<size_t>(place)].table;
+    state.holds.Acquired(place);
     return kNoError;
 }
 
@@ -65,8 +66,9 @@ Reply ReleaseSuite(HostState& state, const char* name, int32_t version) {
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kRelease) : kNoError;
     if (refused != kNoError) return refused;
     if (name == nullptr) return kErrorBadParameter;
-    if (FindSuite(name, version) == nullptr) return kErrorSuiteFailed;
-    return state.holds.Released(name) ? kNoError : kErrorNotHeld;
+    const int place = FindSuite(name, version);
+    if (place < 0) return kErrorSuiteFailed;
+    return state.holds.Released(place) ? kNoError : kErrorNotHeld;
 }
 
 // 2

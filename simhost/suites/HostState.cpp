@@ -118,28 +118,19 @@ std::optional<uint16_t> CursorTable::IdOf(const void* cursor) const {
     return std::nullopt;
 }
 
-void HoldTable::Acquired(std::string_view suite) {
-    const auto found = holds_.find(suite);
-    if (found != holds_.end()) {
-        ++found->second;
-    } else {
-        holds_.emplace(suite, 1);
-    }
-}
-
-bool HoldTable::Released(std::string_view suite) {
-    const auto found = holds_.find(suite);
-    if (found == holds_.end() || found->second == 0) {
+bool HoldTable::Released(int suite) {
+    int& count = counts_[static_cast<size_t>(suite)];
+    if (count == 0) {
         ++refused_;
         return false;
     }
-    --found->second;
+    --count;
     return true;
 }
 
 int HoldTable::Total() const {
     int total = 0;
-    for (const auto& [suite, count] : holds_) total += count;
+    for (const int count : counts_) total += count;
     return total;
 }
 

@@ -5,6 +5,7 @@
 // time; the suites' C entries find it through HostState::Current().
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "host/HostTypes.h"
 #include "host/IconSuite.h"
 #include "host/Records.h"
+#include "host/SuiteList.h"
 #include "simhost/dialogs/Dialogs.h"
 #include "simhost/document/Document.h"
 #include "simhost/formats/ResourceReader.h"
@@ -164,19 +166,19 @@ private:
     int sets_ = 0;
 };
 
-// Acquisitions not yet released, per suite name.
+// Acquisitions not yet released, per suite, by its place in TRAX_SUITE_LIST.
 class HoldTable {
 public:
-    // Views, looked up without copying the name: the walk of every message acquires and releases each suite.
-    void Acquired(std::string_view suite);
+    // Counted by place, no name compared: the walk of every message acquires and releases each suite.
+    void Acquired(int suite) { ++counts_[static_cast<size_t>(suite)]; }
     // False when the suite is not held.
-    bool Released(std::string_view suite);
+    bool Released(int suite);
     int Total() const;
-    const std::map<std::string, int, std::less<>>& PerSuite() const { return holds_; }
+    const std::array<int, kSuiteCount>& PerSuite() const { return counts_; }
     int Refused() const { return refused_; }  // releases of a suite not held
 
 private:
-    std::map<std::string, int, std::less<>> holds_;
+    std::array<int, kSuiteCount> counts_{};
     int refused_ = 0;
 };
 

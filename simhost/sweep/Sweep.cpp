@@ -102,10 +102,11 @@ SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
 }
 
 // The suites the plain play holds after a line, for a run to compare with its own.
-std::vector<std::pair<std::string, int>> Held(const Host& host) {
-    std::vector<std::pair<std::string, int>> held;
-    for (const auto& [suite, holds] : host.State().holds.PerSuite()) {
-        if (holds != 0) held.emplace_back(suite, holds);
+std::vector<std::pair<int, int>> Held(const Host& host) {
+    std::vector<std::pair<int, int>> held;
+    const auto& holds = host.State().holds.PerSuite();
+    for (size_t place = 0; place < holds.size(); ++place) {
+        if (holds[place] != 0) held.emplace_back(static_cast<int>(place), holds[place]);
     }
     return held;
 }
@@ -115,9 +116,8 @@ std::vector<std::pair<std::string, int>> Held(const Host& host) {
 // either way. Fewer holds than the plain play's would.
 bool HoldsCover(const Host& host, const SweepCheckpoint& plain, int plainRefusedAtEnd) {
     const auto& holds = host.State().holds.PerSuite();
-    for (const auto& [suite, count] : plain.held) {
-        const auto found = holds.find(suite);
-        if (found == holds.end() || found->second < count) return false;
+    for (const auto& [place, count] : plain.held) {
+        if (holds[static_cast<size_t>(place)] < count) return false;
     }
     return host.SuiteHolds() == plain.holds || plain.refusedReleases == plainRefusedAtEnd;
 }
@@ -480,8 +480,11 @@ std::string RunLine(const SweepRun& run) {
            " holds " + std::to_string(run.holds);
 }
 
-SweepEnd Sweep(const Session& session, const std::string& name, const ModuleLoader& load, std::ostream& out,
+SweepEnd Sweep(const Session& played, const std::string& name, const ModuleLoader& load, std::ostream& out,
                std::string* error, const SweepOptions& options, SweepCounts* counts) {
+    // Every run plays the session again: its lines are parsed once, here.
+    Session session = played;
+    session.KeepSteps();
     bool loaded = true;
     const ModuleLoader loadOnce = [&](Host& host, std::string* why) { return loaded = load(host, why); };
     const SweepRun faultless = PlaySweepRun(session, loadOnce, nullptr, 0, kNoError, 0, out);

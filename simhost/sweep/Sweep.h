@@ -64,7 +64,7 @@ struct SweepCheckpoint {
     // Tallies a run compares before the fingerprint.
     int holds = 0;  // all told
     int refusedReleases = 0;
-    std::vector<std::pair<std::string, int>> held;  // the suites held, by the run without a fault
+    std::vector<std::pair<int, int>> held;  // the suites held (place, holds), by the run without a fault
     size_t blocks = 0;
     size_t arts = 0;
     int32_t nextArt = 0;  // the id the next art gets: one art more or less made shifts it for good
