@@ -42,6 +42,13 @@ std::string BoxKind(const std::string& name) {
     return kind.empty() || kind == "dialog" ? "box" : kind;
 }
 
+// Charges a picture's bytes to the session's meter; false with "WHERE: reason" when it cannot pay.
+bool ChargePicture(simhost::Host& host, const std::string& picture, const std::string& where, std::string* error) {
+    if (host.meter().Charge(picture.size(), simhost::WorkPrice::kWrittenByte)) return true;
+    *error = where + ": the picture is not written: " + host.meter().Reason();
+    return false;
+}
+
 // Writes a picture of every closed box: STEM.KIND.svg, then STEM.KIND-2.svg ...
 bool WriteBoxPictures(simhost::Host& host, const std::filesystem::path& dir, const std::string& stem, bool report,
                       std::string* error) {
@@ -50,7 +57,10 @@ bool WriteBoxPictures(simhost::Host& host, const std::filesystem::path& dir, con
         const std::string kind = BoxKind(box.name);
         const int ordinal = ++seen[kind];
         const auto path = dir / (stem + "." + kind + (ordinal > 1 ? "-" + std::to_string(ordinal) : "") + ".svg");
-        if (!simhost::WriteFileAtomically(path, simhost::RenderBoxSvg(box, host.Resources()), error)) return false;
+        const std::string picture = simhost::RenderBoxSvg(box, host.Resources());
+        if (!ChargePicture(host, picture, path.string(), error) || !simhost::WriteFileAtomically(path, picture, error)) {
+            return false;
+        }
         if (report) std::cout << "simhost: box \"" << box.title << "\" drawn in " << path.string() << "\n";
     }
     return true;
@@ -153,6 +163,8 @@ int main(int argc, char** argv) {
 
     const auto drawing = RenderSvg(host.document(), picture, &error);
     if (!drawing) error = svg.string() + ": " + error + "; nothing written";
+    // The pictures are bytes written too: the session's budget pays for them as for its report.
+    if (drawing && !ChargePicture(host, *drawing, sessionName + ":end", &error)) return BadInput(error);
     if (!drawing || !WriteFileAtomically(svg, *drawing, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;

@@ -104,6 +104,11 @@ const std::vector<HostileCase>& Cases() {
         // Within every bound of a session, but its picture is over 60 MB ('<' is written "&lt;").
         {"PicturePastItsSize", [] { return Repeat("text 1 1 1 \"" + std::string(4000, '<') + "\"\n", 4000); }, 1,
          "the picture would pass 33554432 bytes, the most a picture may have; nothing written"},
+        // Within the 32 MiB bound on a picture (some 12 MB), but the moves before it leave too little of the
+        // work budget to write it.
+        {"PictureTheBudgetCannotPayFor",
+         [] { return "layer Art\n" + Repeat("text 1 1 1 \"" + std::string(1000, '<') + "\"\n", 3000) + Repeat("move 300 300\n", 800000); },
+         2, "hostile.session:end: the picture is not written: the session's work passes its budget", false, true},
         {"ManyBoxes", [] { return Repeat("about\n", 300); }, 2,
          "hostile.session:257: the session has opened 256 boxes, the most it may"},
         {"ManyLayers", [] { return Numbered("layer L%zu\n", 1100); }, 2,
