@@ -42,28 +42,34 @@ std::string BoxKind(const std::string& name) {
     return kind.empty() || kind == "dialog" ? "box" : kind;
 }
 
-// Charges a picture's bytes to the session's meter; false with "WHERE: reason" when it cannot pay.
-bool ChargePicture(simhost::Host& host, const std::string& picture, const std::string& where, std::string* error) {
-    if (host.meter().Charge(picture.size(), simhost::WorkPrice::kWrittenByte)) return true;
-    *error = where + ": the picture is not written: " + host.meter().Reason();
-    return false;
-}
+struct BoxFile {
+    std::filesystem::path path;
+    std::string title;
+    std::string picture;
+};
 
-// Writes a picture of every closed box: STEM.KIND.svg, then STEM.KIND-2.svg ...
-bool WriteBoxPictures(simhost::Host& host, const std::filesystem::path& dir, const std::string& stem, bool report,
-                      std::string* error) {
+// A picture of every closed box, named STEM.KIND.svg, then STEM.KIND-2.svg ...
+std::vector<BoxFile> BoxPictures(simhost::Host& host, const std::filesystem::path& dir, const std::string& stem) {
+    std::vector<BoxFile> pictures;
     std::map<std::string, int> seen;
     for (const simhost::ClosedBox& box : host.dialogs().Boxes()) {
         const std::string kind = BoxKind(box.name);
         const int ordinal = ++seen[kind];
         const auto path = dir / (stem + "." + kind + (ordinal > 1 ? "-" + std::to_string(ordinal) : "") + ".svg");
-        const std::string picture = simhost::RenderBoxSvg(box, host.Resources());
-        if (!ChargePicture(host, picture, path.string(), error) || !simhost::WriteFileAtomically(path, picture, error)) {
-            return false;
-        }
-        if (report) std::cout << "simhost: box \"" << box.title << "\" drawn in " << path.string() << "\n";
+        pictures.push_back(BoxFile{path, box.title, simhost::RenderBoxSvg(box, host.Resources())});
     }
-    return true;
+    return pictures;
+}
+
+// Charges the pictures' bytes to the session's meter, before any is written;
+// false with "SESSION:end: reason" when it cannot pay for them all.
+bool ChargePictures(simhost::Host& host, const std::string& drawing, const std::vector<BoxFile>& boxes,
+                    const std::string& session, std::string* error) {
+    size_t bytes = drawing.size();
+    for (const BoxFile& box : boxes) bytes += box.picture.size();
+    if (host.meter().Charge(bytes, simhost::WorkPrice::kWrittenByte)) return true;
+    *error = session + ":end: the pictures are not written: " + host.meter().Reason();
+    return false;
 }
 
 int BadInput(const std::string& message) {
@@ -162,21 +168,32 @@ int main(int argc, char** argv) {
     if (!session->Play(host, &picture, std::cout, options, &result, &error)) return BadInput(error);
 
     const auto drawing = RenderSvg(host.document(), picture, &error);
-    if (!drawing) error = svg.string() + ": " + error + "; nothing written";
+    if (!drawing) {
+        std::cerr << "simhost: " << svg.string() << ": " << error << "; nothing written\n";
+        return kExitFailure;
+    }
+    const std::filesystem::path dir = settings.boxes.empty() ? svg.parent_path() : settings.boxes;
+    const auto boxes = BoxPictures(host, dir, svg.stem().string());
     // The pictures are bytes written too: the session's budget pays for them as for its report.
-    if (drawing && !ChargePicture(host, *drawing, sessionName + ":end", &error)) return BadInput(error);
-    if (!drawing || !WriteFileAtomically(svg, *drawing, &error)) {
+    if (!ChargePictures(host, *drawing, boxes, sessionName, &error)) return BadInput(error);
+    if (!WriteFileAtomically(svg, *drawing, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
     }
-    if (!host.dialogs().Boxes().empty()) {
-        const std::filesystem::path dir = settings.boxes.empty() ? svg.parent_path() : settings.boxes;
+    if (!boxes.empty()) {
         std::error_code failure;
         if (!dir.empty()) std::filesystem::create_directories(dir, failure);
-        if (failure || !WriteBoxPictures(host, dir, svg.stem().string(), !options.machine, &error)) {
-            std::cerr << "simhost: " << (failure ? "cannot make " + dir.string() + ": " + failure.message() : error) << "\n";
+        if (failure) {
+            std::cerr << "simhost: cannot make " << dir.string() << ": " << failure.message() << "\n";
             return kExitFailure;
         }
+    }
+    for (const BoxFile& box : boxes) {
+        if (!WriteFileAtomically(box.path, box.picture, &error)) {
+            std::cerr << "simhost: " << error << "\n";
+            return kExitFailure;
+        }
+        if (!options.machine) std::cout << "simhost: box \"" << box.title << "\" drawn in " << box.path.string() << "\n";
     }
     if (!options.machine) {
         std::cout << "simhost: " << result.linesDrawn << " line" << (result.linesDrawn == 1 ? "" : "s") << " drawn, "

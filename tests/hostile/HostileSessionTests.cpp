@@ -108,7 +108,7 @@ const std::vector<HostileCase>& Cases() {
         // work budget to write it.
         {"PictureTheBudgetCannotPayFor",
          [] { return "layer Art\n" + Repeat("text 1 1 1 \"" + std::string(1000, '<') + "\"\n", 3000) + Repeat("move 300 300\n", 800000); },
-         2, "hostile.session:end: the picture is not written: the session's work passes its budget", false, true},
+         2, "hostile.session:end: the pictures are not written: the session's work passes its budget", false, true},
         {"ManyBoxes", [] { return Repeat("about\n", 300); }, 2,
          "hostile.session:257: the session has opened 256 boxes, the most it may"},
         {"ManyLayers", [] { return Numbered("layer L%zu\n", 1100); }, 2,
