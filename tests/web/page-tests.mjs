@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
@@ -797,6 +797,51 @@ test('a call that runs long is ended by the watchdog or by Stop: the page answer
     assert.ok(waits.length >= 5, `case ${i}: ${waits.length} clicks`);
     assert.ok(Math.max(...waits) < 100, `case ${i}: clicks waited ${waits.map((w) => w.toFixed(0)).join(', ')} ms`);
     assert.equal(await page.isHidden('#working'), true, `case ${i}`);
+    assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are back`);
+    before = await drawnLines(page);
+    await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });
+    await oneNewLine(page, before);
+  }
+});
+
+// The page with a program that traps, as compiled code does on a fault: on
+// a play of a line holding "# trap here", and on an open of a session holding
+// "# trap on open". Served from a copy of its own.
+async function servePageThatTraps() {
+  const dir = join(work, 'trapping-page');
+  cpSync(pageDir, dir, { recursive: true });
+  const worker = join(dir, 'page', 'worker.js');
+  const source = readFileSync(worker, 'utf8');
+  const body = 'function call(name, args) {\n';
+  assert.ok(source.includes(body), 'worker.js has its call()');
+  writeFileSync(worker, source.replace(body, `${body}  const says = (text) => args.some((a) => typeof a === 'string' && a.includes(text));
+  if ((name === 'trax_play' && says('# trap here')) || (name === 'trax_open' && says('# trap on open'))) {
+    throw new WebAssembly.RuntimeError('unreachable');
+  }
+`));
+  return servePage(dir);
+}
+
+test('a program that traps is started again: the drawing shown before is back and draws on; a second trap while reopening it stops there', async (t) => {
+  const trapping = await servePageThatTraps();
+  t.after(() => trapping.close());
+  const cases = [
+    { lines: ['# trap here'],
+      status: /^The program failed on playing "# trap here" \(unreachable\) and was started again: the drawing before it is back\.$/, back: true },
+    { lines: ['# trap on open', '# trap here'],
+      status: /^The program was ended on playing "# trap here", and again while opening the drawing shown before: reload the page to start over\.$/, back: false },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const page = await openPage(t, undefined, trapping.url);
+    let before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    await oneNewLine(page, before);
+    for (const line of c.lines.slice(0, -1)) await page.evaluate((l) => window.traxPage.play(l), line);
+    const was = await shown(page);
+    await page.evaluate((l) => window.traxPage.play(l), c.lines[c.lines.length - 1]);
+    await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
+      c.status.source, { timeout: 15000 }).catch(async () => assert.fail(`case ${i}: the status is "${await page.textContent('#status')}"`));
+    if (!c.back) continue;
     assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are back`);
     before = await drawnLines(page);
     await drag(page, { x: 300, y: 420 }, { x: 400, y: 470 });

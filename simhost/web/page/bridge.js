@@ -2,8 +2,9 @@
 // WebAssembly (trax.js), run by a worker (worker.js) so that the page's main
 // thread only draws and answers the user. Calls go to the worker one at a
 // time, in order; each answer is the program's text (JSON, where a
-// non-finite number is null). A call that runs past the watchdog's time, or
-// that the user stops, ends the worker: a fresh one starts, and the page
+// non-finite number is null). A call that runs past the watchdog's time, that
+// the user stops, or that the program fails on (a trap or an abort, after
+// which it cannot go on), ends the worker: a fresh one starts, and the page
 // opens in it the session it kept (onRestart).
 
 // Well beyond the longest call the bounds on a session allow (some 15 s in
@@ -109,6 +110,10 @@ function answered(answer) {
   clearTimeout(busyTimer);
   keep(timings, answer.ms);
   keep(roundTrips, performance.now() - call.sent);
+  if (answer.crashed) {
+    end(call, { cause: 'failed', reason: answer.error });
+    return;
+  }
   if (answer.error !== undefined) call.reject(answer.refused ? new Refused(answer.error) : new Error(answer.error));
   else call.resolve({ text: answer.text, tail: answer.tail, args: call.args });
   send();
@@ -121,16 +126,21 @@ function answered(answer) {
 function restart(stopped) {
   const ended = inFlight;
   if (!ended) return;
-  worker.terminate();
   clearTimeout(watchdog);
   clearTimeout(busyTimer);
   inFlight = null;
+  end(ended, { cause: stopped ? 'stopped' : 'watchdog', reason: stopped ? 'stopped' : `ran past ${watchdogMs / 1000} s` });
+}
+
+// The program is gone or of no more use: `ended` and the calls waiting fail
+// with Stopped(reason), and a fresh program starts.
+function end(ended, { cause, reason }) {
+  worker.terminate();
   const seconds = (performance.now() - ended.sent) / 1000;
-  const reason = stopped ? 'stopped' : `ran past ${watchdogMs / 1000} s`;
   [ended, ...waiting.splice(0)].forEach((c) => c.reject(new Stopped(reason)));
   setBusy(false);
   launch().catch(() => {});  // a program that cannot start fails the calls that wait for it
-  restartListeners.forEach((listener) => listener({ stopped, seconds, name: ended.name, args: ended.args }));
+  restartListeners.forEach((listener) => listener({ cause, reason, stopped: cause === 'stopped', seconds, name: ended.name, args: ended.args }));
   settle();
 }
 
@@ -138,8 +148,9 @@ export function stop() {
   restart(true);
 }
 
-// listener({stopped, seconds, name, args}) once a program was ended (Stop or the
-// watchdog) and a fresh one is starting; the calls sent from now on go to it.
+// listener({cause, reason, stopped, seconds, name, args}) once a program was
+// ended (cause 'stopped', 'watchdog', or 'failed' with the program's error as
+// its reason) and a fresh one is starting; the calls sent from now on go to it.
 export function onRestart(listener) {
   restartListeners.push(listener);
 }

@@ -175,16 +175,36 @@ function clearScene() {
   resetListeners.forEach((listener) => listener());
 }
 
-// The program was ended (Stop, or the watchdog): a fresh one gets the drawing shown before.
-onRestart(async ({ stopped, seconds, name, args }) => {
+// The program was ended (Stop, the watchdog, or its own failure): a fresh one gets the drawing shown before.
+let restoring = null;  // {endedAgain} while the drawing shown before is opened again
+onRestart(async ({ cause, reason, seconds, name, args }) => {
+  // Reopening the drawing was itself ended: that attempt says so, and none follows.
+  if (restoring) {
+    restoring.endedAgain = true;
+    return;
+  }
   const shown = kept !== null;
   const what = name === 'trax_play' ? `playing "${String(args[0]).split('\n').pop()}"`
     : { trax_open: 'opening a drawing', open_link: 'opening a drawing' }[name] ?? `answering ${name}`;
-  const scene = await restore();
+  const attempt = { endedAgain: false };
+  restoring = attempt;
+  let scene;
+  try {
+    scene = await restore();
+  } finally {
+    restoring = null;
+  }
+  if (attempt.endedAgain) {
+    showError(`The program was ended on ${what}, and again while opening the drawing shown before: reload the page to start over.`);
+    return;
+  }
   if (!scene) return;
   const back = shown ? 'the drawing before it is back' : 'this is the demo drawing';
-  showError(stopped ? `Stopped ${what} after ${seconds.toFixed(1)} s: ${back}.`
-    : `The program worked on ${what} for more than ${Math.floor(seconds)} s and was stopped: ${back}.`);
+  showError({
+    stopped: `Stopped ${what} after ${seconds.toFixed(1)} s: ${back}.`,
+    watchdog: `The program worked on ${what} for more than ${Math.floor(seconds)} s and was stopped: ${back}.`,
+    failed: `The program failed on ${what} (${reason}) and was started again: ${back}.`,
+  }[cause]);
 });
 
 function showScene(scene, text, keepView) {

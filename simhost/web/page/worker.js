@@ -55,8 +55,9 @@ self.onmessage = async ({ data: { id, name, args } }) => {
     const ms = performance.now() - started;
     self.postMessage({ id, text, ms, tail: sessionTail(name) });
   } catch (error) {
+    // A trap or an abort leaves the program unusable: the page then starts a fresh one.
     self.postMessage({ id, error: String(error && error.message ? error.message : error), refused: error instanceof LinkError,
-      ms: performance.now() - started });
+      crashed: error instanceof WebAssembly.RuntimeError, ms: performance.now() - started });
   }
 };
 
