@@ -106,9 +106,14 @@ function instrument() {
   const samples = [];
   const channel = new MessageChannel();
   let painting = [];
+  let frameStart = 0;
   channel.port1.onmessage = () => {
     const now = performance.now();
-    for (const s of painting) samples.push({ fromEvent: now - s.stamp, fromHandler: now - s.start, call: s.call, roundTrip: s.roundTrip });
+    // The page's own work: the handler to its answer in the document, and the frame's style, layout and paint.
+    const render = now - frameStart;
+    for (const s of painting) {
+      samples.push({ fromEvent: now - s.stamp, fromHandler: now - s.start, pageWork: s.applied - s.start + render, call: s.call, roundTrip: s.roundTrip });
+    }
     painting = [];
   };
   let event = null;  // the pointer event whose answer the page waits for
@@ -118,9 +123,12 @@ function instrument() {
   window.traxPage.onUpdate(() => {
     if (!event) return;
     const { timings, roundTrips } = window.traxPage;
-    painting.push({ ...event, call: timings[timings.length - 1], roundTrip: roundTrips[roundTrips.length - 1] });
+    painting.push({ ...event, applied: performance.now(), call: timings[timings.length - 1], roundTrip: roundTrips[roundTrips.length - 1] });
     event = null;
-    requestAnimationFrame(() => channel.port2.postMessage(0));
+    requestAnimationFrame(() => {
+      frameStart = performance.now();
+      channel.port2.postMessage(0);
+    });
   });
   window.benchSamples = samples;
 }
@@ -225,6 +233,8 @@ try {
     p95Wait: percentile(samples.map((s) => s.fromEvent - s.fromHandler), 95),
     p95FromHandler: percentile(samples.map((s) => s.fromHandler), 95),
     medianFromHandler: percentile(samples.map((s) => s.fromHandler), 50),
+    p95PageWork: percentile(samples.map((s) => s.pageWork), 95),
+    medianPageWork: percentile(samples.map((s) => s.pageWork), 50),
     p95Call: percentile(samples.map((s) => s.call).filter(Number.isFinite), 95),
     medianCall: percentile(samples.map((s) => s.call).filter(Number.isFinite), 50),
     p95RoundTrip: percentile(samples.map((s) => s.roundTrip).filter(Number.isFinite), 95),
@@ -260,11 +270,13 @@ const kb = (v) => `${(v / 1024).toFixed(0)} KiB`;
 const rows = [
   ['WebAssembly program (trax.wasm)', kb(results.wasmBytes), `${kb(results.wasmGzipBytes)} gzipped; goal 1 MB or less; trax.js ${kb(results.scriptBytes)}`],
   ['First load, empty cache, to ready', ms(results.loadMs.median), `median of ${LOADS}, slowest ${ms(results.loadMs.max)}; goal 1 s or less`],
-  ['Pointer move, 10 000 paths: handler to paint, p95', ms(results.moves.p95FromHandler), `median ${ms(results.moves.medianFromHandler)}; ${results.moves.count} moves; goal 8 ms`],
+  ['Pointer move, 10 000 paths: the page\'s work, p95', ms(results.moves.p95PageWork), `median ${ms(results.moves.medianPageWork)}; ${results.moves.count} moves; goal 8 ms`],
+  ['Pointer move, 10 000 paths: handler to paint, p95', ms(results.moves.p95FromHandler), `median ${ms(results.moves.medianFromHandler)}; with the wait for the next 60 Hz frame`],
   ['Pointer move, 10 000 paths: worker round trip, p95', ms(results.moves.p95RoundTrip), `median ${ms(results.moves.medianRoundTrip)}; from the call's post to its answer on the page's main thread`],
   ['Pointer move, 10 000 paths: WebAssembly call, p95', ms(results.moves.p95Call), `median ${ms(results.moves.medianCall)}; goal 2 ms`],
   ['Pointer move, 10 000 paths: event to paint, p95', ms(results.moves.p95FromEvent), `of which the event waited for its handler: median ${ms(results.moves.medianWait)}`],
-  ['Drag step, 10 000 paths: handler to paint, p95', ms(results.drags.p95FromHandler), `median ${ms(results.drags.medianFromHandler)}; ${results.drags.count} steps, the line drawn again at each`],
+  ['Drag step, 10 000 paths: the page\'s work, p95', ms(results.drags.p95PageWork), `median ${ms(results.drags.medianPageWork)}; ${results.drags.count} steps, the line drawn again at each; goal 8 ms`],
+  ['Drag step, 10 000 paths: handler to paint, p95', ms(results.drags.p95FromHandler), `median ${ms(results.drags.medianFromHandler)}; with the wait for the next 60 Hz frame`],
   ['Drag step, 10 000 paths: worker round trip, p95', ms(results.drags.p95RoundTrip), `median ${ms(results.drags.medianRoundTrip)}`],
   ['Drag step, 10 000 paths: WebAssembly call, p95', ms(results.drags.p95Call), `median ${ms(results.drags.medianCall)}`],
   ['Drag step, 10 000 paths: event to paint, p95', ms(results.drags.p95FromEvent), `of which the event waited for its handler: median ${ms(results.drags.medianWait)}`],
@@ -282,9 +294,10 @@ function markdownTable(head, body) {
 const table = markdownTable(['figure', 'value', 'note'], rows);
 const count = (n) => n.toLocaleString('en').replace(/,/g, ' ');
 const sizeTable = markdownTable(
-  ['paths', 'open, to paint', 'of which openSession', 'of which WebAssembly', 'move: handler to paint, p95', 'move: WebAssembly, p95'],
+  ['paths', 'open, to paint', 'of which openSession', 'of which WebAssembly', 'move: the page\'s work, p95', 'move: handler to paint, p95', 'move: WebAssembly, p95'],
   results.sizes.map((size) => [
     `${count(size.paths)}${size.styles > 1 ? ', two styles alternating' : ''}`, ms(size.open.toPaint), ms(size.open.ms), ms(size.open.call),
+    `${ms(size.moves.p95PageWork)} (median ${ms(size.moves.medianPageWork)})`,
     `${ms(size.moves.p95FromHandler)} (median ${ms(size.moves.medianFromHandler)})`, ms(size.moves.p95Call),
   ]));
 console.log(table);
@@ -300,12 +313,12 @@ served from \`build/web\` by python's http.server on 127.0.0.1. Written by that 
 
 ${table}
 
-By the size of the drawing (goals: opening 100 000 paths in 1 s or less; a pointer move over it 8 ms or less at p95, handler to paint):
+By the size of the drawing (goals: opening 100 000 paths in 1 s or less; a pointer move over it 8 ms or less at p95, the page's work):
 
 ${sizeTable}
 
 - First load: from the start of navigation, with the browser's cache emptied, to the page ready to draw (the program fetched, compiled and started, the demo played and shown).
-- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the paint of the frame that follows the program's answer: the page's work for the event (the call's round trip to the program's worker, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead. Headless chromium draws frames at the 60 Hz pace it keeps without a screen and holds a \`pointermove\` until its next frame; the benchmark sends each event just after a frame. The page takes a move as chromium tells of it (\`pointerrawupdate\`, not held): its handler runs at once and the program's answer comes from the worker well before that next frame, which paints it. So "handler to paint" holds the wait for that frame (up to 16.7 ms at 60 Hz, 8.3 ms on a 120 Hz screen), and "event to paint" is what the user waits. The worker round trip runs from the call's message to the worker to its answer on the page's main thread; the WebAssembly call, inside it, is the program's own work for the event (playing the session line and answering what changed).
+- Pointer events: ${MOVES} moves spread over the drawing, then a drag of ${DRAG_STEPS} steps, over ${count(PATHS)} two-point paths in one layer, each event sent through the browser's input pipeline (as a mouse's are) and followed by one frame. "Handler to paint" runs from the moment the page's handler starts to the first task after the paint of the frame that follows the program's answer: the page's work for the event (the call's round trip to the program's worker, the changed elements, style, layout and paint). "Event to paint" runs from the event's time stamp instead. Headless chromium draws frames at the 60 Hz pace it keeps without a screen and holds a \`pointermove\` until its next frame; the benchmark sends each event just after a frame. The page takes a move as chromium tells of it (\`pointerrawupdate\`, not held): its handler runs at once and the program's answer comes from the worker well before that next frame, which paints it. So "handler to paint" holds the wait for that frame (up to 16.7 ms at 60 Hz, 8.3 ms on a 120 Hz screen), and "event to paint" is what the user waits. "The page's work" leaves that wait out: from the handler's start to the program's answer in the document (the round trip and the changed elements), plus the frame's own style, layout and paint (from its \`requestAnimationFrame\` to the first task after it). The goal of 8 ms is on that: the page's work fits in a frame of a 120 Hz screen, and the answer is shown by the frame after the event, as a page that handled the held \`pointermove\` at once would show it. The worker round trip runs from the call's message to the worker to its answer on the page's main thread; the WebAssembly call, inside it, is the program's own work for the event (playing the session line and answering what changed).
 - By the size: the drawing (two-point paths as above, denser as they are more, of one style, so that the page draws them as one element, or of two alternating, one element per path) opened ${SIZE_OPENS} times through the page's own \`openSession\`, the median shown. "Open, to paint" runs from that call to the first task after the next frame's paint, the drawing shown; "of which openSession" is the call alone (the program's answer, then the page's elements built from it and put in place), and "of which WebAssembly" the call into the program within it. Then ${SIZE_MOVES} pointer moves over the drawing, measured as above.
 - Of opening the largest drawing of one style, the call into the program takes ${share(largest.open.call, largest.open.toPaint)} and the rest of \`openSession\` (parsing the answer, building the elements, one per art or one per run of alike paths, and putting them in place) ${share(largest.open.ms - largest.open.call, largest.open.toPaint)}; style, layout and paint of those elements take the remaining ${share(largest.open.toPaint - largest.open.ms, largest.open.toPaint)}.
 - The machine's load average when the run began (1, 5 and 15 minutes): ${results.loadAverage.map((v) => v.toFixed(2)).join(', ')}, on ${cpus().length} cores shared with other work; the figures move with it.
