@@ -25,6 +25,8 @@ typedef struct OpaqueNotifier* NotifierRef;
 
 // A table slot that the plug-in never calls; it keeps the entry numbering.
 typedef void (*HostProc)(void);
+// An entry's number: the place of `slot` in the suite's table `Table`.
+#define TRAX_ENTRY_NUMBER(Table, slot) ((int)(offsetof(Table, slot) / sizeof(HostProc)))
 
 // A point in document coordinates (or a vector).
 typedef struct Point {

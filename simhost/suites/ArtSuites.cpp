@@ -4,13 +4,11 @@
 // (host/PathfinderSuite.h). The document (simhost/document) does the work;
 // entries that only read art find it through ReadArtOf, so nothing is redrawn.
 //
-//   AI Art Suite            0 CreateArt         4 FirstArtOfLayer   5 LayerOfArt
-//                           6 TypeOfArt         7 ReadAttributes
-//   AI Path Suite           1 SetSegmentCount   3 StoreSegments     7 SetClosed
-//                           8 ReadPathFlag
-//   AI Path Style Suite     1 ApplyPathStyle    2 ReadCurrentPathStyle
-//   AI Matching Art Suite   no entry the plug-in calls
-//   AI Pathfinder Suite     no entry the plug-in calls
+//   AI Art Suite: CreateArt, FirstArtOfLayer, LayerOfArt, TypeOfArt, ReadAttributes
+//   AI Path Suite: SetSegmentCount, StoreSegments, SetClosed, ReadPathFlag
+//   AI Path Style Suite: ApplyPathStyle, ReadCurrentPathStyle
+//   AI Matching Art Suite: no entry the plug-in calls
+//   AI Pathfinder Suite: no entry the plug-in calls
 #include "simhost/suites/Entry.h"
 #include "simhost/suites/SuiteCommon.h"
 
@@ -20,7 +18,6 @@ namespace {
 
 // --- "AI Art Suite" ---
 
-// 0
 Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
     if (created == nullptr || (reference != nullptr && ReadArtOf(state, reference) == nullptr)) return kErrorBadParameter;
     int32_t id = 0;
@@ -30,7 +27,7 @@ Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle re
     return Success(HandleText("art", *created));
 }
 
-// 4: with no layer, the current one.
+// With no layer, the current one.
 Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
     const int index = layer == nullptr ? -1 : LayerIndexOf(state, layer);
     if (first == nullptr || (layer != nullptr && index < 0)) return kErrorBadParameter;
@@ -41,14 +38,12 @@ Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
     return Success(HandleText("art", *first));
 }
 
-// 5
 Reply LayerOfArt(HostState& state, ArtHandle art, LayerHandle* layer) {
     if (ReadArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
     *layer = HandleOf<LayerHandle>(state.document.LayerOf(IdOf(art)) + 1);
     return Success(HandleText("layer", *layer));
 }
 
-// 6
 Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
     const Art* found = ReadArtOf(state, art);
     if (found == nullptr || type == nullptr) return kErrorBadParameter;
@@ -56,7 +51,6 @@ Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
     return Success(std::to_string(*type));
 }
 
-// 7
 Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* attributes) {
     const Art* found = ReadArtOf(state, art);
     if (found == nullptr || attributes == nullptr) return kErrorBadParameter;
@@ -66,13 +60,11 @@ Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* att
 
 // --- "AI Path Suite" ---
 
-// 1
 Reply SetSegmentCount(HostState& state, ArtHandle path, int16_t count) {
     if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.SetSegmentCount(IdOf(path), count);
 }
 
-// 3
 Reply StoreSegments(HostState& state, ArtHandle path, int16_t first, int16_t count, const PathSegment* segments) {
     if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.StoreSegments(IdOf(path), first, count, segments);
@@ -90,13 +82,12 @@ std::string StoreSegmentsArguments(const HostState& state, ArtHandle path, int16
     return text;
 }
 
-// 7
 Reply SetClosed(HostState& state, ArtHandle path, int32_t closed) {
     if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.SetClosed(IdOf(path), closed != 0);
 }
 
-// 8: the path's closed flag.
+// The path's closed flag.
 Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
     const Art* art = ReadArtOf(state, path);
     if (art == nullptr || value == nullptr) return kErrorBadParameter;
@@ -107,13 +98,12 @@ Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
 
 // --- "AI Path Style Suite" ---
 
-// 1
 Reply ApplyPathStyle(HostState& state, ArtHandle art, const PathStyle* style) {
     if (ArtOf(state, art) == nullptr || style == nullptr) return kErrorBadParameter;
     return state.document.ApplyStyle(IdOf(art), *style);
 }
 
-// 2: the host knows every field of its current style.
+// The host knows every field of its current style.
 Reply ReadCurrentPathStyle(HostState& state, PathStyle* style, PathStyleMap* map) {
     if (style == nullptr) return kErrorBadParameter;
     *style = state.document.currentStyle;
@@ -125,27 +115,27 @@ Reply ReadCurrentPathStyle(HostState& state, PathStyle* style, PathStyleMap* map
 
 const ArtSuite artTable = [] {
     ArtSuite table = UnimplementedTable<ArtSuite>();
-    table.CreateArt = Entry<kArtSuiteName, 0, CreateArt>;
-    table.FirstArtOfLayer = Entry<kArtSuiteName, 4, FirstArtOfLayer>;
-    table.LayerOfArt = Entry<kArtSuiteName, 5, LayerOfArt>;
-    table.TypeOfArt = Entry<kArtSuiteName, 6, TypeOfArt>;
-    table.ReadAttributes = Entry<kArtSuiteName, 7, ReadAttributes>;
+    table.CreateArt = SIMHOST_ENTRY(Art, CreateArt);
+    table.FirstArtOfLayer = SIMHOST_ENTRY(Art, FirstArtOfLayer);
+    table.LayerOfArt = SIMHOST_ENTRY(Art, LayerOfArt);
+    table.TypeOfArt = SIMHOST_ENTRY(Art, TypeOfArt);
+    table.ReadAttributes = SIMHOST_ENTRY(Art, ReadAttributes);
     return table;
 }();
 
 const PathSuite pathTable = [] {
     PathSuite table = UnimplementedTable<PathSuite>();
-    table.SetSegmentCount = Entry<kPathSuiteName, 1, SetSegmentCount>;
-    table.StoreSegments = EntryShownBy<kPathSuiteName, 3, StoreSegments, StoreSegmentsArguments>;
-    table.SetClosed = Entry<kPathSuiteName, 7, SetClosed>;
-    table.ReadPathFlag = Entry<kPathSuiteName, 8, ReadPathFlag>;
+    table.SetSegmentCount = SIMHOST_ENTRY(Path, SetSegmentCount);
+    table.StoreSegments = EntryShownBy<kPathSuiteName, TRAX_ENTRY_NUMBER(PathSuite, StoreSegments), StoreSegments, StoreSegmentsArguments>;
+    table.SetClosed = SIMHOST_ENTRY(Path, SetClosed);
+    table.ReadPathFlag = SIMHOST_ENTRY(Path, ReadPathFlag);
     return table;
 }();
 
 const PathStyleSuite pathStyleTable = [] {
     PathStyleSuite table = UnimplementedTable<PathStyleSuite>();
-    table.ApplyPathStyle = Entry<kPathStyleSuiteName, 1, ApplyPathStyle>;
-    table.ReadCurrentPathStyle = Entry<kPathStyleSuiteName, 2, ReadCurrentPathStyle>;
+    table.ApplyPathStyle = SIMHOST_ENTRY(PathStyle, ApplyPathStyle);
+    table.ReadCurrentPathStyle = SIMHOST_ENTRY(PathStyle, ReadCurrentPathStyle);
     return table;
 }();
 

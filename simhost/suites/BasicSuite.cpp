@@ -1,7 +1,7 @@
 // The calls the module makes outside the 25 suites: the basic suite, through
 // which it acquires them, and the three OS calls it imports.
 //
-//   basic              0 AcquireSuite   1 ReleaseSuite   2 IsEqualName
+//   basic              AcquireSuite, ReleaseSuite, IsEqualName
 //   LoadCursorA        LoadModuleCursor       (POSIX only: on Windows the
 //   SetCursor          MakeCursorCurrent       system answers these three)
 //   GetKeyboardState   ReadKeyboardState
@@ -48,7 +48,6 @@ int FindSuite(std::string_view name, int32_t version) {
 
 // --- basic ---
 
-// 0
 Reply AcquireSuite(HostState& state, const char* name, int32_t version, const void** suite) {
     // A test can make the host refuse one suite (Host::FailAcquire).
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kAcquire) : kNoError;
@@ -61,7 +60,6 @@ Reply AcquireSuite(HostState& state, const char* name, int32_t version, const vo
     return kNoError;
 }
 
-// 1
 Reply ReleaseSuite(HostState& state, const char* name, int32_t version) {
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kRelease) : kNoError;
     if (refused != kNoError) return refused;
@@ -71,16 +69,15 @@ Reply ReleaseSuite(HostState& state, const char* name, int32_t version) {
     return state.holds.Released(place) ? kNoError : kErrorNotHeld;
 }
 
-// 2
 Answer<int32_t> IsEqualName(HostState&, const char* a, const char* b) {
     const int32_t same = a != nullptr && b != nullptr && std::strcmp(a, b) == 0 ? 1 : 0;
     return {same, std::to_string(same)};
 }
 
 const BasicSuite basicTable = {
-    Entry<kBasicSuite, 0, AcquireSuite>,
-    Entry<kBasicSuite, 1, ReleaseSuite>,
-    Entry<kBasicSuite, 2, IsEqualName>,
+    Entry<kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, AcquireSuite), AcquireSuite>,
+    Entry<kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, ReleaseSuite), ReleaseSuite>,
+    Entry<kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, IsEqualName), IsEqualName>,
 };
 
 // Any stable address will do: the plug-in only passes it back.

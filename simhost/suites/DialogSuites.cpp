@@ -3,10 +3,10 @@
 // Suite" (host/ItemSuite.h) and "ADM Icon Suite" (host/IconSuite.h). The
 // dialogs themselves are simhost/dialogs' DialogHost.
 //
-//   ADM Basic Suite    0 ReadListString   3 ShowAlert
-//   ADM Dialog Suite   1 RunModal         23 UserDataOf      68 ItemById
-//   ADM Item Suite     10 SetNotifyProc   12 DefaultNotify   72 SetItemText
-//   ADM Icon Suite     0 IconFromResource   3 IconType
+//   ADM Basic Suite: ReadListString, ShowAlert
+//   ADM Dialog Suite: RunModal, UserDataOf, ItemById
+//   ADM Item Suite: SetNotifyProc, DefaultNotify, SetItemText
+//   ADM Icon Suite: IconFromResource, IconType
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +20,7 @@ namespace {
 
 // --- "ADM Basic Suite" ---
 
-// 0: entry n of list L is string L + n (the host's own entry first); a missing one reads as empty.
+// Entry n of list L is string L + n (the host's own entry first); a missing one reads as empty.
 Reply ReadListString(HostState& state, PluginRef plugin, int32_t listId, int32_t index, char* buffer, int32_t capacity) {
     if (!IsOurPlugin(plugin) || buffer == nullptr || capacity <= 0 || state.resources == nullptr) return kErrorBadParameter;
     const int64_t id = static_cast<int64_t>(listId) + index;
@@ -36,7 +36,6 @@ Reply ReadListString(HostState& state, PluginRef plugin, int32_t listId, int32_t
     return Success(Text(buffer));
 }
 
-// 3
 Answer<void> ShowAlert(HostState& state, const char* text) {
     state.alerts.push_back(text != nullptr ? text : "");
     return {""};
@@ -44,7 +43,6 @@ Answer<void> ShowAlert(HostState& state, const char* text) {
 
 // --- "ADM Dialog Suite" ---
 
-// 1
 Answer<int32_t> RunModal(HostState& state, PluginRef plugin, const char* name, int32_t templateId, int32_t /*style*/,
                          DialogInitProc init, void* userData) {
     if (!IsOurPlugin(plugin)) return {kModalFailed, std::to_string(kModalFailed)};
@@ -55,13 +53,11 @@ Answer<int32_t> RunModal(HostState& state, PluginRef plugin, const char* name, i
 // A fault opens no box.
 Answer<int32_t> ModalFailed() { return {kModalFailed, std::to_string(kModalFailed) + " (fault)"}; }
 
-// 23
 Answer<void*> UserDataOf(HostState& state, DialogRef dialog) {
     void* data = state.dialogs.UserDataOf(dialog);
     return {data, Token(state, data)};
 }
 
-// 68
 Answer<ItemRef> ItemById(HostState& state, DialogRef dialog, int32_t itemId) {
     ItemRef item = state.dialogs.ItemById(dialog, itemId);
     return {item, Token(state, item)};
@@ -69,19 +65,16 @@ Answer<ItemRef> ItemById(HostState& state, DialogRef dialog, int32_t itemId) {
 
 // --- "ADM Item Suite" ---
 
-// 10
 Answer<void> SetNotifyProc(HostState& state, ItemRef item, ItemNotifyProc notify) {
     state.dialogs.SetNotifyProc(item, notify);
     return {""};
 }
 
-// 12
 Answer<void> DefaultNotify(HostState& state, ItemRef item, NotifierRef notifier) {
     state.dialogs.DefaultNotify(item, notifier);
     return {""};
 }
 
-// 72
 Answer<void> SetItemText(HostState& state, ItemRef item, const char* text) {
     state.dialogs.SetItemText(item, text);
     return {""};
@@ -94,7 +87,7 @@ Answer<IconHandle> AddIcon(HostState& state, const IconRecord& icon) {
     return {handle, HandleText("icon", handle) + " type " + std::to_string(icon.type)};
 }
 
-// 0: a missing resource, or one that is no PNG the host could show, gives an
+// A missing resource, or one that is no PNG the host could show, gives an
 // icon that cannot be used. The PNG is judged from its header: no pixel is
 // decoded to tell a picture.
 Answer<IconHandle> IconFromResource(HostState& state, PluginRef plugin, int32_t baseId, int32_t index) {
@@ -113,7 +106,6 @@ Answer<IconHandle> UnusableIcon(HostState& state, PluginRef, int32_t baseId, int
     return AddIcon(state, IconRecord{baseId + index, kIconTypeUnusable});
 }
 
-// 3
 Answer<uint8_t> IconType(HostState& state, IconHandle icon) {
     const IconRecord* found = state.icons.Find(IdOf(icon));
     const uint8_t type = found != nullptr ? found->type : kIconTypeUnusable;
@@ -124,31 +116,31 @@ Answer<uint8_t> IconType(HostState& state, IconHandle icon) {
 
 const AdmBasicSuite admBasicTable = [] {
     AdmBasicSuite table = UnimplementedTable<AdmBasicSuite>();
-    table.ReadListString = Entry<kAdmBasicSuiteName, 0, ReadListString>;
-    table.ShowAlert = Entry<kAdmBasicSuiteName, 3, ShowAlert>;
+    table.ReadListString = SIMHOST_ENTRY(AdmBasic, ReadListString);
+    table.ShowAlert = SIMHOST_ENTRY(AdmBasic, ShowAlert);
     return table;
 }();
 
 const DialogSuite dialogTable = [] {
     DialogSuite table = UnimplementedTable<DialogSuite>();
-    table.RunModal = Entry<kDialogSuiteName, 1, RunModal, ModalFailed>;
-    table.UserDataOf = Entry<kDialogSuiteName, 23, UserDataOf, Null<void*>>;
-    table.ItemById = Entry<kDialogSuiteName, 68, ItemById, Null<ItemRef>>;
+    table.RunModal = SIMHOST_ENTRY(Dialog, RunModal, ModalFailed);
+    table.UserDataOf = SIMHOST_ENTRY(Dialog, UserDataOf, Null<void*>);
+    table.ItemById = SIMHOST_ENTRY(Dialog, ItemById, Null<ItemRef>);
     return table;
 }();
 
 const ItemSuite itemTable = [] {
     ItemSuite table = UnimplementedTable<ItemSuite>();
-    table.SetNotifyProc = Entry<kItemSuiteName, 10, SetNotifyProc>;
-    table.DefaultNotify = Entry<kItemSuiteName, 12, DefaultNotify>;
-    table.SetItemText = Entry<kItemSuiteName, 72, SetItemText>;
+    table.SetNotifyProc = SIMHOST_ENTRY(Item, SetNotifyProc);
+    table.DefaultNotify = SIMHOST_ENTRY(Item, DefaultNotify);
+    table.SetItemText = SIMHOST_ENTRY(Item, SetItemText);
     return table;
 }();
 
 const IconSuite iconTable = [] {
     IconSuite table = UnimplementedTable<IconSuite>();
-    table.IconFromResource = Entry<kIconSuiteName, 0, IconFromResource, UnusableIcon>;
-    table.IconType = Entry<kIconSuiteName, 3, IconType>;
+    table.IconFromResource = SIMHOST_ENTRY(Icon, IconFromResource, UnusableIcon);
+    table.IconType = SIMHOST_ENTRY(Icon, IconType);
     return table;
 }();
 

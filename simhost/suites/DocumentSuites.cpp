@@ -2,9 +2,9 @@
 // Suite" (host/UndoSuite.h) and "AI Document View Suite"
 // (host/DocumentViewSuite.h).
 //
-//   AI Layer Suite           12 IsLayerEditable   16 IsLayerVisible
-//   AI Undo Suite            1 UndoRecentChanges
-//   AI Document View Suite   no entry the plug-in calls
+//   AI Layer Suite: IsLayerEditable, IsLayerVisible
+//   AI Undo Suite: UndoRecentChanges
+//   AI Document View Suite: no entry the plug-in calls
 #include "simhost/suites/Entry.h"
 #include "simhost/suites/SuiteCommon.h"
 
@@ -21,19 +21,17 @@ Reply LayerFlag(HostState& state, LayerHandle layer, int32_t* value, bool Layer:
     return Success(std::to_string(*value));
 }
 
-// 12
 Reply IsLayerEditable(HostState& state, LayerHandle layer, int32_t* value) {
     return LayerFlag(state, layer, value, &Layer::editable);
 }
 
-// 16
 Reply IsLayerVisible(HostState& state, LayerHandle layer, int32_t* value) {
     return LayerFlag(state, layer, value, &Layer::visible);
 }
 
 // --- "AI Undo Suite" ---
 
-// 1: takes back what the open transaction changed so far.
+// Takes back what the open transaction changed so far.
 Reply UndoRecentChanges(HostState& state) {
     state.document.RevertTransaction();
     return kNoError;
@@ -43,14 +41,14 @@ Reply UndoRecentChanges(HostState& state) {
 
 const LayerSuite layerTable = [] {
     LayerSuite table = UnimplementedTable<LayerSuite>();
-    table.IsLayerEditable = Entry<kLayerSuiteName, 12, IsLayerEditable>;
-    table.IsLayerVisible = Entry<kLayerSuiteName, 16, IsLayerVisible>;
+    table.IsLayerEditable = SIMHOST_ENTRY(Layer, IsLayerEditable);
+    table.IsLayerVisible = SIMHOST_ENTRY(Layer, IsLayerVisible);
     return table;
 }();
 
 const UndoSuite undoTable = [] {
     UndoSuite table = UnimplementedTable<UndoSuite>();
-    table.UndoRecentChanges = Entry<kUndoSuiteName, 1, UndoRecentChanges>;
+    table.UndoRecentChanges = SIMHOST_ENTRY(Undo, UndoRecentChanges);
     return table;
 }();
 

@@ -26,6 +26,12 @@
 #include "simhost/suites/HostState.h"
 #include "simhost/suites/TraceText.h"
 
+// The C-callable entry of slot `slot` of suite Name: the body of the same
+// name, and optionally its Failure and Arguments (see Entry below). Its
+// number is the slot's place in the table's layout in host/, written nowhere here.
+#define SIMHOST_ENTRY(Name, slot, ...) \
+    ::simhost::Entry<k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot), slot __VA_OPT__(, ) __VA_ARGS__>
+
 namespace simhost {
 
 // What an entry that returns a code answers: the code, and on success the

@@ -1,7 +1,7 @@
 // "AI Hit Test Suite" (host/HitTestSuite.h): the document's hit test, and the
 // hit records the module holds until it releases them.
 //
-//   AI Hit Test Suite   0 HitTestAt   2 ReleaseHit   3 ReadHit
+//   AI Hit Test Suite: HitTestAt, ReleaseHit, ReadHit
 #include "simhost/suites/Entry.h"
 #include "simhost/suites/SuiteCommon.h"
 
@@ -9,7 +9,7 @@ namespace simhost {
 
 namespace {
 
-// 0: the options are not read; the document's tolerance decides.
+// The options are not read; the document's tolerance decides.
 Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*options*/, HitRef* hit) {
     if (point == nullptr || hit == nullptr || (art != nullptr && ReadArtOf(state, art) == nullptr)) return kErrorBadParameter;
     HitRecord record{};
@@ -18,10 +18,8 @@ Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*o
     return Success(HandleText("hit", *hit));
 }
 
-// 2
 Reply ReleaseHit(HostState& state, HitRef hit) { return state.hits.Release(IdOf(hit)) ? kNoError : kErrorBadParameter; }
 
-// 3
 Reply ReadHit(HostState& state, HitRef hit, HitRecord* record) {
     const HitRecord* found = state.hits.Find(IdOf(hit));
     if (found == nullptr || record == nullptr) return kErrorBadParameter;
@@ -33,9 +31,9 @@ Reply ReadHit(HostState& state, HitRef hit, HitRecord* record) {
 
 const HitTestSuite hitTestTable = [] {
     HitTestSuite table = UnimplementedTable<HitTestSuite>();
-    table.HitTestAt = Entry<kHitTestSuiteName, 0, HitTestAt>;
-    table.ReleaseHit = Entry<kHitTestSuiteName, 2, ReleaseHit>;
-    table.ReadHit = Entry<kHitTestSuiteName, 3, ReadHit>;
+    table.HitTestAt = SIMHOST_ENTRY(HitTest, HitTestAt);
+    table.ReleaseHit = SIMHOST_ENTRY(HitTest, ReleaseHit);
+    table.ReadHit = SIMHOST_ENTRY(HitTest, ReadHit);
     return table;
 }();
 

@@ -2,10 +2,9 @@
 // (host/RealBezierSuite.h). Computed in double, handed over as 32-bit floats.
 // A fault gives not-a-number, as the entries' own failure would.
 //
-//   AI Real Math Suite     10 DegreesToRadians   11 RadiansToDegrees
-//                          15 AddVectorToPoint   19 DirectionBetween
-//                          20 DistanceBetween    21 VectorFromPolar
-//   AI Real Bezier Suite   no entry the plug-in calls
+//   AI Real Math Suite: DegreesToRadians, RadiansToDegrees, AddVectorToPoint, DirectionBetween,
+//     DistanceBetween, VectorFromPolar
+//   AI Real Bezier Suite: no entry the plug-in calls
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -29,17 +28,14 @@ Answer<void> PointAnswer(const HostState& state, Point* point, Point value) {
     return {Traced(state, [point] { return PointText(point); })};
 }
 
-// 10
 Answer<float> DegreesToRadians(HostState& state, float degrees) {
     return RealAnswer(state, static_cast<double>(degrees) * (std::numbers::pi / 180.0));
 }
 
-// 11
 Answer<float> RadiansToDegrees(HostState& state, float radians) {
     return RealAnswer(state, static_cast<double>(radians) * (180.0 / std::numbers::pi));
 }
 
-// 15
 Answer<void> AddVectorToPoint(HostState& state, const Point* point, const Point* vector, Point* result) {
     if (point == nullptr || vector == nullptr || result == nullptr) return {"bad arguments"};
     return PointAnswer(state, result, Point{point->x + vector->x, point->y + vector->y});
@@ -51,19 +47,16 @@ Answer<void> AddVectorToPointFailed(HostState& state, const Point* point, const 
     return {"nan (fault)"};
 }
 
-// 19
 Answer<float> DirectionBetween(HostState& state, const Point* a, const Point* b) {
     if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
     return RealAnswer(state, std::atan2(static_cast<double>(b->y) - a->y, static_cast<double>(b->x) - a->x));
 }
 
-// 20
 Answer<float> DistanceBetween(HostState& state, const Point* a, const Point* b) {
     if (a == nullptr || b == nullptr) return {0.0f, "bad arguments"};
     return RealAnswer(state, std::hypot(static_cast<double>(b->x) - a->x, static_cast<double>(b->y) - a->y));
 }
 
-// 21
 Answer<void> VectorFromPolar(HostState& state, float length, float radians, Point* vector) {
     if (vector == nullptr) return {"bad arguments"};
     return PointAnswer(state, vector, Point{static_cast<float>(static_cast<double>(length) * std::cos(static_cast<double>(radians))),
@@ -80,12 +73,12 @@ Answer<void> VectorFromPolarFailed(HostState& state, float length, float radians
 
 const RealMathSuite realMathTable = [] {
     RealMathSuite table = UnimplementedTable<RealMathSuite>();
-    table.DegreesToRadians = Entry<kRealMathSuiteName, 10, DegreesToRadians, NotANumber>;
-    table.RadiansToDegrees = Entry<kRealMathSuiteName, 11, RadiansToDegrees, NotANumber>;
-    table.AddVectorToPoint = Entry<kRealMathSuiteName, 15, AddVectorToPoint, AddVectorToPointFailed>;
-    table.DirectionBetween = Entry<kRealMathSuiteName, 19, DirectionBetween, NotANumber>;
-    table.DistanceBetween = Entry<kRealMathSuiteName, 20, DistanceBetween, NotANumber>;
-    table.VectorFromPolar = Entry<kRealMathSuiteName, 21, VectorFromPolar, VectorFromPolarFailed>;
+    table.DegreesToRadians = SIMHOST_ENTRY(RealMath, DegreesToRadians, NotANumber);
+    table.RadiansToDegrees = SIMHOST_ENTRY(RealMath, RadiansToDegrees, NotANumber);
+    table.AddVectorToPoint = SIMHOST_ENTRY(RealMath, AddVectorToPoint, AddVectorToPointFailed);
+    table.DirectionBetween = SIMHOST_ENTRY(RealMath, DirectionBetween, NotANumber);
+    table.DistanceBetween = SIMHOST_ENTRY(RealMath, DistanceBetween, NotANumber);
+    table.VectorFromPolar = SIMHOST_ENTRY(RealMath, VectorFromPolar, VectorFromPolarFailed);
     return table;
 }();
 

@@ -1,7 +1,7 @@
 // "SP Blocks Suite" (host/BlocksSuite.h) and "AI MdMemory Suite" (host/MdMemorySuite.h).
 //
-//   SP Blocks Suite     0 AllocateBlock   1 FreeBlock
-//   AI MdMemory Suite   no entry the plug-in calls
+//   SP Blocks Suite: AllocateBlock, FreeBlock
+//   AI MdMemory Suite: no entry the plug-in calls
 #include "simhost/suites/Entry.h"
 #include "simhost/suites/SuiteCommon.h"
 
@@ -11,7 +11,6 @@ namespace {
 
 // --- "SP Blocks Suite" ---
 
-// 0
 Reply AllocateBlock(HostState& state, size_t size, const char* name, void** block) {
     if (block == nullptr) return kErrorBadParameter;
     void* memory = state.blocks.Allocate(size, name);
@@ -20,15 +19,14 @@ Reply AllocateBlock(HostState& state, size_t size, const char* name, void** bloc
     return Success(Token(state, memory));
 }
 
-// 1
 Reply FreeBlock(HostState& state, void* block) { return state.blocks.Free(block) ? kNoError : kErrorBadParameter; }
 
 }  // namespace
 
 const BlocksSuite blocksTable = [] {
     BlocksSuite table = UnimplementedTable<BlocksSuite>();
-    table.AllocateBlock = Entry<kBlocksSuiteName, 0, AllocateBlock>;
-    table.FreeBlock = Entry<kBlocksSuiteName, 1, FreeBlock>;
+    table.AllocateBlock = SIMHOST_ENTRY(Blocks, AllocateBlock);
+    table.FreeBlock = SIMHOST_ENTRY(Blocks, FreeBlock);
     return table;
 }();
 

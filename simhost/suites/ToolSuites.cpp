@@ -1,9 +1,9 @@
 // The toolbox: "AI Tool Suite" (host/ToolSuite.h), "AI Toolbox Suite"
 // (host/ToolboxSuite.h) and "ADM Tracker Suite" (host/TrackerSuite.h).
 //
-//   AI Tool Suite       0 AddTool   10 ToolNumberByName   25 AddToolIcon
-//   AI Toolbox Suite    no entry the plug-in calls
-//   ADM Tracker Suite   no entry the plug-in calls
+//   AI Tool Suite: AddTool, ToolNumberByName, AddToolIcon
+//   AI Toolbox Suite: no entry the plug-in calls
+//   ADM Tracker Suite: no entry the plug-in calls
 #include "simhost/suites/Entry.h"
 #include "simhost/suites/SuiteCommon.h"
 
@@ -11,7 +11,7 @@ namespace simhost {
 
 namespace {
 
-// 0: the host keeps its own copies of the texts.
+// The host keeps its own copies of the texts.
 Reply AddTool(HostState& state, PluginRef plugin, const char* name, const ToolDescription* description, int32_t options,
               ToolHandle* tool) {
     if (!IsOurPlugin(plugin) || name == nullptr || description == nullptr || tool == nullptr) return kErrorBadParameter;
@@ -27,7 +27,6 @@ Reply AddTool(HostState& state, PluginRef plugin, const char* name, const ToolDe
     return Success(HandleText("tool", *tool));
 }
 
-// 10
 Reply ToolNumberByName(HostState& state, const char* name, int16_t* number) {
     if (name == nullptr || number == nullptr) return kErrorBadParameter;
     const ToolboxTool* found = state.toolbox.Find(state.toolbox.Named(name));
@@ -36,7 +35,6 @@ Reply ToolNumberByName(HostState& state, const char* name, int16_t* number) {
     return Success(std::to_string(*number));
 }
 
-// 25
 Reply AddToolIcon(HostState& state, ToolHandle tool, IconHandle icon) {
     ToolboxTool* found = state.toolbox.Find(tool);
     if (found == nullptr || state.icons.Find(IdOf(icon)) == nullptr) return kErrorBadParameter;
@@ -48,9 +46,9 @@ Reply AddToolIcon(HostState& state, ToolHandle tool, IconHandle icon) {
 
 const ToolSuite toolTable = [] {
     ToolSuite table = UnimplementedTable<ToolSuite>();
-    table.AddTool = Entry<kToolSuiteName, 0, AddTool>;
-    table.ToolNumberByName = Entry<kToolSuiteName, 10, ToolNumberByName>;
-    table.AddToolIcon = Entry<kToolSuiteName, 25, AddToolIcon>;
+    table.AddTool = SIMHOST_ENTRY(Tool, AddTool);
+    table.ToolNumberByName = SIMHOST_ENTRY(Tool, ToolNumberByName);
+    table.AddToolIcon = SIMHOST_ENTRY(Tool, AddToolIcon);
     return table;
 }();
 

@@ -2,8 +2,8 @@
 // texts as the user types them, and "AI Preference Suite"
 // (host/PreferenceSuite.h).
 //
-//   AI User Suite         4 NumberToText   5 TextToNumber
-//   AI Preference Suite   4 ReadRealPreference
+//   AI User Suite: NumberToText, TextToNumber
+//   AI Preference Suite: ReadRealPreference
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 // --- "AI User Suite" ---
 
-// 4: a length-prefixed text of at most 255 characters.
+// A length-prefixed text of at most 255 characters.
 Reply NumberToText(HostState&, float value, int16_t precision, unsigned char* text) {
     if (text == nullptr || precision < 0 || precision > 20) return kErrorBadParameter;
     char buffer[400];
@@ -29,7 +29,7 @@ Reply NumberToText(HostState&, float value, int16_t precision, unsigned char* te
     return Success(Text(std::string(buffer, kept).c_str()));
 }
 
-// 5: the number a length-prefixed text begins with ("1abc" gives 1).
+// The number a length-prefixed text begins with ("1abc" gives 1).
 Reply TextToNumber(HostState&, const unsigned char* text, float* value) {
     if (text == nullptr || value == nullptr) return kErrorBadParameter;
     const std::string content(reinterpret_cast<const char*>(text) + 1, text[0]);
@@ -62,7 +62,7 @@ Reply TextToNumber(HostState&, const unsigned char* text, float* value) {
 
 // --- "AI Preference Suite" ---
 
-// 4: the key is "prefix/key", or the key alone with no prefix.
+// The key is "prefix/key", or the key alone with no prefix.
 Reply ReadRealPreference(HostState& state, const char* prefix, const char* key, double* value) {
     if (key == nullptr || value == nullptr) return kErrorBadParameter;
     const std::string fullKey = prefix != nullptr && *prefix != '\0' ? std::string(prefix) + "/" + key : key;
@@ -76,14 +76,14 @@ Reply ReadRealPreference(HostState& state, const char* prefix, const char* key, 
 
 const UserSuite userTable = [] {
     UserSuite table = UnimplementedTable<UserSuite>();
-    table.NumberToText = Entry<kUserSuiteName, 4, NumberToText>;
-    table.TextToNumber = Entry<kUserSuiteName, 5, TextToNumber>;
+    table.NumberToText = SIMHOST_ENTRY(User, NumberToText);
+    table.TextToNumber = SIMHOST_ENTRY(User, TextToNumber);
     return table;
 }();
 
 const PreferenceSuite preferenceTable = [] {
     PreferenceSuite table = UnimplementedTable<PreferenceSuite>();
-    table.ReadRealPreference = Entry<kPreferenceSuiteName, 4, ReadRealPreference>;
+    table.ReadRealPreference = SIMHOST_ENTRY(Preference, ReadRealPreference);
     return table;
 }();
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "host/SuiteList.h"
 #include "simhost/document/HostCodes.h"
@@ -14,8 +15,8 @@ namespace simhost {
 namespace {
 
 constexpr const char* kBasicSuite = "basic";
-constexpr int kAcquireEntry = 0;
-constexpr int kReleaseEntry = 1;
+constexpr int kAcquireEntry = TRAX_ENTRY_NUMBER(BasicSuite, AcquireSuite);
+constexpr int kReleaseEntry = TRAX_ENTRY_NUMBER(BasicSuite, ReleaseSuite);
 
 // The suites in the order the plug-in's table acquires them at every message.
 #define SIMHOST_SWEEP_TABLE_ROW(Name, slot) k##Name##SuiteName,
@@ -31,6 +32,8 @@ int TableRow(const char* suite) {
 
 bool Is(const std::string& suite, int entry, const char* name, int number) { return suite == name && entry == number; }
 bool Is(const SweptCall& call, const char* name, int number) { return Is(call.suite, call.entry, name, number); }
+// Whether suite / entry is slot `slot` of suite Name.
+#define SIMHOST_IS_ENTRY(suite, entry, Name, slot) Is(suite, entry, k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot))
 bool IsAcquisition(const SweptCall& call) { return Is(call, kBasicSuite, kAcquireEntry); }
 bool IsRelease(const SweptCall& call) { return Is(call, kBasicSuite, kReleaseEntry); }
 
@@ -226,28 +229,42 @@ std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     return "";
 }
 
+// One host entry: a suite's name (or "basic", or an OS call's name) and the slot's number.
+struct EntryId {
+    std::string_view suite;
+    int entry;
+};
+#define SIMHOST_ENTRY_ID(Name, slot) EntryId{k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot)}
+
+// Entries whose failure leaves the message's result as it was.
+const EntryId kResultsLeft[] = {
+    // Results not tested: a release, the tool lookup by name, the undo at a
+    // drag, the hit release, the style read, the list strings, the module
+    // handle for the cursor, a freed block.
+    {kBasicSuite, kReleaseEntry}, SIMHOST_ENTRY_ID(Tool, ToolNumberByName), SIMHOST_ENTRY_ID(Undo, UndoRecentChanges),
+    SIMHOST_ENTRY_ID(HitTest, ReleaseHit), SIMHOST_ENTRY_ID(PathStyle, ReadCurrentPathStyle),
+    SIMHOST_ENTRY_ID(AdmBasic, ReadListString), SIMHOST_ENTRY_ID(Access, GetAccessRef),
+    SIMHOST_ENTRY_ID(Access, GetModuleInstance), SIMHOST_ENTRY_ID(Blocks, FreeBlock), SIMHOST_ENTRY_ID(User, NumberToText),
+    SIMHOST_ENTRY_ID(User, TextToNumber),
+    // Entries that answer with a value (not a number, null, no keys), or that
+    // cannot fail at all: the name compare, the alert, the icon's type, the
+    // item texts and notifications.
+    {kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, IsEqualName)}, SIMHOST_ENTRY_ID(AdmBasic, ShowAlert),
+    SIMHOST_ENTRY_ID(Icon, IconType), SIMHOST_ENTRY_ID(Item, SetNotifyProc), SIMHOST_ENTRY_ID(Item, DefaultNotify),
+    SIMHOST_ENTRY_ID(Item, SetItemText)};
+// Whole suites and calls likewise: the dialogs, the math (values), the cursor and the keys.
+const std::string_view kCallersLeft[] = {kDialogSuiteName, kRealMathSuiteName, "LoadCursorA", "SetCursor",
+                                         "GetKeyboardState"};
+
 ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
                          ErrorCode unfailed) {
     // The tool's icon answers with an unusable icon, which fails the startup.
     const bool secondIcon = arguments.find("16055") != std::string::npos;
-    if (Is(suite, entry, kIconSuiteName, 0)) return secondIcon ? unfailed : kErrorNoIcon;
+    if (SIMHOST_IS_ENTRY(suite, entry, Icon, IconFromResource)) return secondIcon ? unfailed : kErrorNoIcon;
     const bool leavesResult =
-        // Results not tested: a release, the tool lookup by name, the undo at a
-        // drag, the hit release, the style read, the list strings, the module
-        // handle for the cursor, a freed block, the dialogs.
-        Is(suite, entry, kBasicSuite, kReleaseEntry) || Is(suite, entry, kToolSuiteName, 10) ||
-        Is(suite, entry, kUndoSuiteName, 1) || Is(suite, entry, kHitTestSuiteName, 2) ||
-        Is(suite, entry, kPathStyleSuiteName, 2) || Is(suite, entry, kAdmBasicSuiteName, 0) ||
-        Is(suite, entry, kAccessSuiteName, 2) || Is(suite, entry, kAccessSuiteName, 6) ||
-        Is(suite, entry, kBlocksSuiteName, 1) || Is(suite, entry, kUserSuiteName, 4) ||
-        Is(suite, entry, kUserSuiteName, 5) || suite == kDialogSuiteName ||
-        // Entries that answer with a value (not a number, null, no keys), or
-        // that cannot fail at all: the name compare, the alert, the icon's
-        // type, the item texts and notifications, the cursor.
-        suite == kRealMathSuiteName || Is(suite, entry, kBasicSuite, 2) || Is(suite, entry, kAdmBasicSuiteName, 3) ||
-        Is(suite, entry, kIconSuiteName, 3) || Is(suite, entry, kItemSuiteName, 10) ||
-        Is(suite, entry, kItemSuiteName, 12) || Is(suite, entry, kItemSuiteName, 72) || suite == "LoadCursorA" ||
-        suite == "SetCursor" || suite == "GetKeyboardState";
+        std::any_of(std::begin(kResultsLeft), std::end(kResultsLeft),
+                    [&](const EntryId& left) { return left.suite == suite && left.entry == entry; }) ||
+        std::find(std::begin(kCallersLeft), std::end(kCallersLeft), suite) != std::end(kCallersLeft);
     return leavesResult ? unfailed : code;
 }
 
@@ -447,15 +464,16 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     }
 
     // What stays done, and what stays held: only what the host refused to take back.
-    const bool undoRefused = Is(call, kUndoSuiteName, 1);
+    const bool undoRefused = SIMHOST_IS_ENTRY(call.suite, call.entry, Undo, UndoRecentChanges);
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
         breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
                            " without a fault");
     }
     const bool freeRefused =
-        Is(call, kBlocksSuiteName, 1) || (IsAcquisition(call) && message.selector == kSelectorShutdown);
+        SIMHOST_IS_ENTRY(call.suite, call.entry, Blocks, FreeBlock) ||
+        (IsAcquisition(call) && message.selector == kSelectorShutdown);
     if (run.blocks > (freeRefused ? 1u : 0u)) breaches.push_back(std::to_string(run.blocks) + " blocks left");
-    if (run.hits > (Is(call, kHitTestSuiteName, 2) ? 1u : 0u))
+    if (run.hits > (SIMHOST_IS_ENTRY(call.suite, call.entry, HitTest, ReleaseHit) ? 1u : 0u))
         breaches.push_back(std::to_string(run.hits) + " hit records left");
     const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
     if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
