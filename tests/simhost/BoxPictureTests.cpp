@@ -460,7 +460,8 @@ TEST_F(ProgramTest, ErrorSessionPrintsAndDrawsEachBoxInTheBoxesFolder) {
     EXPECT_NE(out.find("    3: -50\n"), std::string::npos) << out;
     EXPECT_NE(out.find("    2: There is no document open here (the host's own message).\n    3: cod!\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("3 errors reported"), std::string::npos) << out;
+    // Both drags failed once the tool had made their paths: no line is drawn.
+    EXPECT_NE(out.find("simhost: 0 lines drawn, 2 drags drew no line, 3 errors reported;"), std::string::npos) << out;
 
     const struct {
         const char* file;

@@ -1114,3 +1114,35 @@ test('box pictures: every text stays inside its item in chromium\'s measure, as 
     await page.waitForSelector('#box:not([open])', { state: 'attached' });
   }
 });
+
+// --- A drag that failed is not announced as a line ---
+
+test('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
+  const page = await openPage(t);
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+  const drawnStatus = await statusOf(page);
+  assert.match(drawnStatus, /^Line drawn at 30\.0°/);
+  const length = await page.inputValue('#length');
+  // The paths the failed drags leave have no length: the page shows no line for them.
+  const lines = async () => (await drawnLines(page)).filter((l) => l.x1 !== l.x2 || l.y1 !== l.y2);
+  const before = await lines();
+  const cases = [
+    { index: 1, reason: 'There is not enough memory to complete the operation. (-108)' },
+    { index: 2, reason: 'The object or its layer is locked or hidden and cannot be changed. (kcl!)' },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.selectOption('#fault', { index: c.index });
+    await drag(page, { x: 120, y: 390 }, { x: 40, y: 360 });
+    await page.waitForSelector('#box[open]');
+    await page.click('#box-close');
+    await page.waitForSelector('#box:not([open])', { state: 'attached' });
+    assert.equal(await statusOf(page), `The line was not drawn: ${c.reason}`, `case ${i}`);
+    assert.equal(await page.inputValue('#length'), length, `case ${i}: Length keeps the last line's`);
+    assert.deepEqual(await lines(), before, `case ${i}: no line more`);
+  }
+  await page.selectOption('#fault', { index: 0 });
+  const session = await saved(page, '#save-session');
+  const run = spawnSync(resolve(options.simhost), ['--svg', join(work, 'failed-drags.svg'), '--boxes', work, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, new RegExp(`: ${before.length} lines drawn, 2 drags drew no line, \\d+ errors reported;`), run.stdout);
+});
