@@ -51,6 +51,8 @@ namespace simhost {
 // widths of the last, the widest of them, so it fits whichever draws it.
 inline constexpr const char* kBoxFontFamily = "'MS Sans Serif', 'Microsoft Sans Serif', Tahoma, Arial, '${FONT}'";
 
+// The advances below are in these parts of an em.
+inline constexpr int kBoxFontUnitsPerEm = ${EM};
 // Characters ' ' to '~'.
 inline constexpr std::array<int, ${ascii.length}> kBoxFontAdvances = {
 ${rows.join('\n')}

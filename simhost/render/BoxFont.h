@@ -11,6 +11,8 @@ namespace simhost {
 // widths of the last, the widest of them, so it fits whichever draws it.
 inline constexpr const char* kBoxFontFamily = "'MS Sans Serif', 'Microsoft Sans Serif', Tahoma, Arial, 'DejaVu Sans'";
 
+// The advances below are in these parts of an em.
+inline constexpr int kBoxFontUnitsPerEm = 1000;
 // Characters ' ' to '~'.
 inline constexpr std::array<int, 95> kBoxFontAdvances = {
     318, 401, 460, 838, 637, 951, 780, 275, 391, 391, 500, 838, 318, 361, 318, 337, // " !\"#$%&'()*+,-./"

@@ -67,20 +67,11 @@ int RoundedMulDiv(int value, int numerator, int denominator) {
 // UTF-8 sequence, or one byte that shows as U+FFFD.
 size_t ShownLength(std::string_view text) { return std::max<size_t>(1, Utf8SequenceLength(text)); }
 
-// Advance of the character at the start of `text`, in thousandths of an em.
+// Advance of the character at the start of `text`, in the table's units.
 int Advance(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[0]);
     if (c >= 0x20 && c < 0x7F) return kBoxFontAdvances[c - 0x20];
     return kBoxFontOtherAdvance;
-}
-
-// Whether `advances` (thousandths of an em) fit in `width` pixels.
-bool FitsIn(int64_t advances, int width) { return advances * kFontPixels <= int64_t{width} * 1000; }
-
-bool Fits(std::string_view text, int width) {
-    int64_t advances = 0;
-    for (size_t at = 0; at < text.size(); at += ShownLength(text.substr(at))) advances += Advance(text.substr(at));
-    return FitsIn(advances, width);
 }
 
 // The start of `text` that fits in `width` (whole characters only).
@@ -90,11 +81,13 @@ std::string FitWidth(const std::string& text, int width) {
     int64_t advances = 0;
     while (end < all.size()) {
         advances += Advance(all.substr(end));
-        if (!FitsIn(advances, width)) break;
+        if (advances * kFontPixels > int64_t{width} * kBoxFontUnitsPerEm) break;
         end += ShownLength(all.substr(end));
     }
     return text.substr(0, end);
 }
+
+bool Fits(const std::string& text, int width) { return FitWidth(text, width).size() == text.size(); }
 
 // Mnemonic prefixes: "&x" shows x, "&&" shows "&".
 std::string WithoutPrefixes(const std::string& text) {
