@@ -72,6 +72,11 @@ bool ChargePictures(simhost::Host& host, const std::string& drawing, const std::
     return false;
 }
 
+// "1 line", "2 lines".
+std::string Counted(int count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 int BadInput(const std::string& message) {
     std::cerr << "simhost: " << message << "\n";
     return kExitBadInput;
@@ -196,9 +201,9 @@ int main(int argc, char** argv) {
         if (!options.machine) std::cout << "simhost: box \"" << box.title << "\" drawn in " << box.path.string() << "\n";
     }
     if (!options.machine) {
-        std::cout << "simhost: " << result.linesDrawn << " line" << (result.linesDrawn == 1 ? "" : "s") << " drawn, "
-                  << result.errorsReported << " error" << (result.errorsReported == 1 ? "" : "s")
-                  << " reported; picture: " << svg.string() << "\n";
+        std::cout << "simhost: " << Counted(result.linesDrawn - result.emptyPaths, "line") << " drawn, ";
+        if (result.emptyPaths > 0) std::cout << Counted(result.emptyPaths, "drag") << " drew no line, ";
+        std::cout << Counted(result.errorsReported, "error") << " reported; picture: " << svg.string() << "\n";
     }
     return 0;
 }

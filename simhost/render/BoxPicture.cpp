@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "simhost/formats/PngEncode.h"
 #include "simhost/formats/ResourceDecode.h"
+#include "simhost/render/BoxFont.h"
 #include "simhost/render/SvgWriter.h"
 
 namespace simhost {
@@ -46,7 +48,6 @@ constexpr const char* kFaceColor = "#d4d0c8";
 constexpr const char* kCaptionColor = "#0a246a";
 constexpr const char* kShadowColor = "#808080";
 constexpr const char* kDarkColor = "#404040";
-constexpr const char* kFontFamily = "'MS Sans Serif', 'Microsoft Sans Serif', Tahoma, Arial, sans-serif";
 constexpr int kFontPixels = 11;   // 8 points at 96 dots per inch
 constexpr int kLineHeight = 13;   // the font's height: one line of text
 constexpr int kAscent = 10;       // baseline below the top of a line
@@ -62,39 +63,31 @@ int RoundedMulDiv(int value, int numerator, int denominator) {
     return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
 }
 
-// Estimated advance of a character of an 8-point sans-serif, for word wrapping.
-int CharWidth(unsigned char c) {
-    static constexpr std::string_view kNarrow = "il.,:;!|'";
-    static constexpr std::string_view kSlim = " fjrtI()[]-/\\\"`";
-    if (c >= 0x80) return 6;
-    if (kNarrow.find(static_cast<char>(c)) != std::string_view::npos) return 2;
-    if (kSlim.find(static_cast<char>(c)) != std::string_view::npos) return 3;
-    if (c == 'm' || c == 'w') return 8;
-    if (c == 'M' || c == 'W') return 9;
-    if (std::isupper(c) != 0) return 7;
-    if (std::isdigit(c) != 0 || c == '?' || c == '#' || c == '$' || c == '_') return 6;
-    return 5;
+// Bytes of the character at the start of `text` as the picture shows it: a
+// UTF-8 sequence, or one byte that shows as U+FFFD.
+size_t ShownLength(std::string_view text) { return std::max<size_t>(1, Utf8SequenceLength(text)); }
+
+// Advance of the character at the start of `text`, in the table's units.
+int Advance(std::string_view text) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c >= 0x20 && c < 0x7F) return kBoxFontAdvances[c - 0x20];
+    return kBoxFontOtherAdvance;
 }
 
-int TextWidth(std::string_view text) {
-    int width = 0;
-    for (const char c : text) width += CharWidth(static_cast<unsigned char>(c));
-    return width;
-}
-
-// The start of `text` that fits in `width` (whole UTF-8 sequences only).
+// The start of `text` that fits in `width` (whole characters only).
 std::string FitWidth(const std::string& text, int width) {
+    const std::string_view all = text;
     size_t end = 0;
-    int used = 0;
-    while (end < text.size()) {
-        size_t next = end + 1;
-        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
-        used += CharWidth(static_cast<unsigned char>(text[end]));
-        if (used > width) break;
-        end = next;
+    int64_t advances = 0;
+    while (end < all.size()) {
+        advances += Advance(all.substr(end));
+        if (advances * kFontPixels > int64_t{width} * kBoxFontUnitsPerEm) break;
+        end += ShownLength(all.substr(end));
     }
     return text.substr(0, end);
 }
+
+bool Fits(const std::string& text, int width) { return FitWidth(text, width).size() == text.size(); }
 
 // Mnemonic prefixes: "&x" shows x, "&&" shows "&".
 std::string WithoutPrefixes(const std::string& text) {
@@ -128,7 +121,7 @@ std::vector<std::string> LayOutLines(const std::string& text, int width, bool wr
             const size_t end = std::min(paragraph.find(' ', at), paragraph.size());
             const std::string word = paragraph.substr(at, end - at);
             const std::string longer = empty ? word : line + " " + word;
-            if (!empty && TextWidth(longer) > width) {
+            if (!empty && !Fits(longer, width)) {
                 lines.push_back(line);
                 line = word;
             } else {
@@ -159,7 +152,7 @@ public:
                           .Set("width", width)
                           .Set("height", height)
                           .Set("viewBox", "0 0 " + SvgNumber(width) + " " + SvgNumber(height))
-                          .Set("font-family", kFontFamily)
+                          .Set("font-family", kBoxFontFamily)
                           .Set("font-size", kFontPixels));
         out.Add(SvgElement("title"), box_.title);
         out.Add(SvgElement("desc"), box_.name + ", template " + std::to_string(box_.templateId) + ", closed with " +
@@ -230,6 +223,7 @@ private:
         if (!drawn) Unsupported(item, r, body);
         SvgElement group("g");
         group.Set("class", "item").Set("data-id", item.id).Set("data-class", item.className).Set("data-style", Hex(item.style));
+        group.Set("data-rect", SvgNumber(r.x) + " " + SvgNumber(r.y) + " " + SvgNumber(r.width) + " " + SvgNumber(r.height));
         if (!drawn) group.Set("data-drawn", "outline");
         out.Open(group);
         out.Append(body);

@@ -34,7 +34,8 @@ constexpr int kBoxCaption = 18;
 // The SVG picture of `box`. Bitmaps that static items name ("#16502") come
 // from `resources` (may be null: then they are left out). The client area is
 // the group with id "client", moved by the frame and caption; each item is a
-// group of class "item" with data-id and data-class.
+// group of class "item" with data-id, data-class and data-rect (x y width
+// height in the client area), which its texts stay inside.
 std::string RenderBoxSvg(const ClosedBox& box, const ResourceSource* resources);
 
 }  // namespace simhost

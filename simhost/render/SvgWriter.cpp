@@ -8,9 +8,6 @@
 
 namespace simhost {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
 size_t Utf8SequenceLength(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     size_t length = 0;
@@ -36,6 +33,8 @@ size_t Utf8SequenceLength(std::string_view text) {
     const bool notACharacter = code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF;
     return overlong || surrogate || notACharacter ? 0 : length;
 }
+
+namespace {
 
 // The rule of XmlText, appended to `out`; a comment has no quotes to end, so `"` stays there.
 void AppendEscaped(std::string& out, std::string_view text, bool quotes) {

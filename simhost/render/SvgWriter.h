@@ -16,6 +16,9 @@ namespace simhost {
 // but tab, bytes that are no UTF-8) is shown as U+FFFD rather than making the
 // picture unreadable.
 std::string XmlText(std::string_view text);
+// Length of the valid UTF-8 sequence at the start of `text`, or 0: XmlText
+// shows each byte that starts none as one U+FFFD.
+size_t Utf8SequenceLength(std::string_view text);
 
 // A number in an attribute or path data: whole numbers in full, others with
 // six significant digits.

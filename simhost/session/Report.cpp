@@ -98,9 +98,10 @@ constexpr ReportLineRow kRows[] = {
     {ReportLine::kAlert, "alert \"TEXT\"", "an alert the module raised"},
     {ReportLine::kBox, "box \"NAME\" TEMPLATE \"TITLE\" result RESULT", "a box the module opened has closed"},
     {ReportLine::kItem, "item ID: TEXT", "one per item of the box above, in template order, with the text it showed"},
-    {ReportLine::kLine, "line POINTS", "after the last message: each line the tool left in the document, in paint order"},
+    {ReportLine::kLine, "line POINTS",
+     "after the last message: each path the tool left in the document, in paint order (a failed drag's has no length)"},
     {ReportLine::kSummary, "summary lines COUNT errors COUNT",
-     "the last line: lines drawn, and errors the user was told of (alerts and error boxes)"},
+     "the last line: the paths the tool left, and errors the user was told of (alerts and error boxes)"},
 };
 
 // A form in pieces: literal text, and the fields in capitals between.

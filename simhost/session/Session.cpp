@@ -245,6 +245,9 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     player.Report(kSelectorShutdown, host.Shutdown());
     player.Flush();
     result->linesDrawn = static_cast<int>(DrawnLines(host.document()).size());
+    for (const auto& [layer, art] : host.document().ArtsInPaintOrder()) {
+        result->emptyPaths += art->madeByPlugin && !IsLine(*art);
+    }
     result->errorsReported = host.ErrorsReported();
     if (options.machine) {
         for (const std::string& line : DrawnLines(host.document())) out << line << "\n";
@@ -252,6 +255,13 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
             << "\n";
     }
     return true;
+}
+
+bool IsLine(const Art& art) {
+    const auto apart = [&](const PathSegment& s) {
+        return s.point.x != art.segments[0].point.x || s.point.y != art.segments[0].point.y;
+    };
+    return std::any_of(art.segments.begin(), art.segments.end(), apart);
 }
 
 std::vector<std::string> DrawnLines(const Document& document) {

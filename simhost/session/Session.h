@@ -34,6 +34,7 @@ struct PlayOptions {
 
 struct PlayResult {
     int linesDrawn = 0;      // paths the tool made that are in the document at the end
+    int emptyPaths = 0;      // of those, the ones that are no line (IsLine): drags that drew none
     int errorsReported = 0;  // alerts and error boxes
 };
 
@@ -113,6 +114,10 @@ std::string LineWhere(const std::string& name, uint32_t number);
 // Where a session's text passes budget.sessionBytes: the reason, for the line
 // that ends past it.
 std::string SessionTooLong(const InputBudget& budget);
+
+// Whether a path is a line: two points or more, not all in one place. A drag
+// whose calls failed after the tool made its path leaves one that is not.
+bool IsLine(const Art& art);
 
 // The lines the tool drew, in paint order, one "line x1 y1 x2 y2 ..." each, floats exact (%.9g).
 std::vector<std::string> DrawnLines(const Document& document);

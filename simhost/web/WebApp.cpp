@@ -33,6 +33,17 @@ std::string ArtJson(int32_t id, int layer, int32_t below, const std::string& ele
         .Text();
 }
 
+// The ends of a path the tool made; false for one that is no line (a drag that failed).
+std::string LineJson(const Art& art) {
+    if (!IsLine(art)) return "false";
+    return JsonObject()
+        .Field("x1", art.segments.front().point.x)
+        .Field("y1", art.segments.front().point.y)
+        .Field("x2", art.segments.back().point.x)
+        .Field("y2", art.segments.back().point.y)
+        .Text();
+}
+
 }  // namespace
 
 std::string WebApp::Open(const std::string& session) {
@@ -115,7 +126,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
         placed.push_back(Place{layer, document.PositionInLayer(id), id});
     }
     std::sort(placed.begin(), placed.end());
-    JsonObject line;
+    std::string line = "null";
     for (const Place& place : placed) {
         const Art& art = *document.FindArt(place.id);
         const auto& ids = document.Layers()[static_cast<size_t>(place.layer)].arts;
@@ -129,13 +140,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
             elements_[place.id] = std::move(element);
             belowOf_[place.id] = below;
         }
-        if (art.madeByPlugin && art.segments.size() >= 2 && !same) {
-            line = JsonObject()
-                       .Field("x1", art.segments.front().point.x)
-                       .Field("y1", art.segments.front().point.y)
-                       .Field("x2", art.segments.back().point.x)
-                       .Field("y2", art.segments.back().point.y);
-        }
+        if (art.madeByPlugin && !same) line = LineJson(art);
     }
 
     JsonArray boxes;
@@ -143,14 +148,18 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
     for (; boxesShown_ < closed.size(); ++boxesShown_) {
         const ClosedBox& box = closed[boxesShown_];
         JsonArray texts;
+        JsonArray said;
         for (const BoxItem& item : box.items) {
-            if (!item.text.empty()) texts.Add(JsonObject::Quote(item.text));
+            if (item.text.empty()) continue;
+            texts.Add(JsonObject::Quote(item.text));
+            if (item.className == "static") said.Add(JsonObject::Quote(item.text));
         }
         boxes.Add(JsonObject()
                       .Field("name", box.name)
                       .Field("title", box.title)
                       .Field("svg", RenderBoxSvg(box, host_->Resources()))
                       .Raw("texts", texts.Text())
+                      .Raw("said", said.Text())
                       .Text());
     }
 
@@ -159,7 +168,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
     update.Field("ok", ok).Field("error", error);
     update.Raw("arts", arts.Text());
     update.Raw("cursor", cursor ? std::to_string(*cursor) : "null");
-    update.Raw("line", line.Text() == "{}" ? "null" : line.Text());
+    update.Raw("line", line);
     update.Raw("boxes", boxes.Text());
     update.Raw("layers", LayersJson(document));
     update.Field("current", static_cast<double>(document.CurrentLayer()));

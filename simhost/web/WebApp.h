@@ -28,7 +28,8 @@ public:
     // the module or the session failed.
     std::string Open(const std::string& session);
     // Plays session lines; the update: the art that changed (with its place),
-    // the cursor, the line being drawn, boxes that closed and the report.
+    // the cursor, the line being drawn (false: the tool's path is no line),
+    // boxes that closed (their texts, and what their static items said) and the report.
     std::string Play(const std::string& lines);
     // What was played, as a session file simhost plays to the same drawing.
     std::string SessionText() const;

@@ -332,6 +332,37 @@ TEST(BoxPicture, AMessageLongerThanItsItemIsCutAtTheItemsBottom) {
     }
 }
 
+// A word too long for its item is cut between characters as the picture shows
+// them: a UTF-8 sequence whole, a byte that is none (shown as U+FFFD) alone.
+TEST(BoxPicture, AWordTooLongForItsItemIsCutBetweenWholeCharacters) {
+    const struct {
+        const char* unit;
+        bool valid;
+    } cases[] = {{"W", true}, {"i", true}, {"\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+                 {"\xFF", false}, {"a\xC3\xA9\xE2\x82\xACi", true}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string word;
+        for (int n = 0; n < 80; ++n) word += cases[i].unit;
+        const std::string svg = simhost::RenderBoxSvg(ErrorBoxRecord(word, "-1"), nullptr);
+        std::string error;
+        const auto root = ParseXml(svg, &error);
+        ASSERT_TRUE(root) << "case " << i << ": " << error;
+        const auto message = ItemGroups(*root, "2");
+        ASSERT_EQ(message.size(), 1u) << "case " << i;
+        ASSERT_EQ(message[0]->children.size(), 1u) << "case " << i << ": one word, one line";
+        const std::string shown = message[0]->children[0].text;
+        const std::string whole = cases[i].valid ? word : [&] {
+            std::string replaced;
+            for (size_t n = 0; n < word.size(); ++n) replaced += kReplacement;
+            return replaced;
+        }();
+        EXPECT_FALSE(shown.empty()) << "case " << i;
+        EXPECT_LT(shown.size(), whole.size()) << "case " << i << ": cut";
+        // A sequence cut in two would show as U+FFFD, which the word does not start with.
+        EXPECT_EQ(whole.compare(0, shown.size(), shown), 0) << "case " << i << ": " << shown;
+    }
+}
+
 // --- The simhost program ---
 
 class ProgramTest : public ::testing::Test {
@@ -429,7 +460,8 @@ TEST_F(ProgramTest, ErrorSessionPrintsAndDrawsEachBoxInTheBoxesFolder) {
     EXPECT_NE(out.find("    3: -50\n"), std::string::npos) << out;
     EXPECT_NE(out.find("    2: There is no document open here (the host's own message).\n    3: cod!\n"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("3 errors reported"), std::string::npos) << out;
+    // Both drags failed once the tool had made their paths: no line is drawn.
+    EXPECT_NE(out.find("simhost: 0 lines drawn, 2 drags drew no line, 3 errors reported;"), std::string::npos) << out;
 
     const struct {
         const char* file;

@@ -95,6 +95,49 @@ undo
     EXPECT_EQ(picture.width, 400.0f);
 }
 
+TEST(SessionResult, APathIsALineWhenItsPointsAreNotAllInOnePlace) {
+    const struct {
+        std::vector<Point> points;
+        bool line;
+    } cases[] = {
+        {{}, false},                              // SetSegmentCount failed
+        {{{5, 5}}, false},
+        {{{0, 0}, {0, 0}}, false},                // the points were never stored
+        {{{3, 4}, {3, 4}, {3, 4}}, false},
+        {{{3, 4}, {3, 4.5f}}, true},
+        {{{3, 4}, {9, 4}, {3, 4}}, true},         // closed on its start
+        {{{-3e38f, 0}, {3e38f, 1}}, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        simhost::Art art;
+        for (const Point& p : cases[i].points) art.segments.push_back(PathSegment{p, p, p, 1});
+        EXPECT_EQ(simhost::IsLine(art), cases[i].line) << "case " << i;
+    }
+}
+
+// Drags whose points the host refused to store leave paths that are no line:
+// counted apart from the lines drawn.
+TEST_F(SessionTest, DragsThatFailedAfterMakingTheirPathAreNoLinesDrawn) {
+    Play(R"(document 300 200
+layer Art
+down 10 10
+drag 90 10
+up 90 10
+fail "AI Path Suite" 3 '!lck' every
+down 40 60
+drag 120 100
+up 120 100
+down 40 120
+drag 120 160
+up 120 160
+)",
+         "failed-drags.session");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(result.linesDrawn - result.emptyPaths, 1) << out.str();
+    EXPECT_EQ(result.emptyPaths, 2) << out.str();
+    EXPECT_EQ(result.errorsReported, 2) << out.str();
+}
+
 // The bundled demo must keep playing cleanly: every press lands where the
 // drawing expects, so each snapped line runs along an isometric ray.
 TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {

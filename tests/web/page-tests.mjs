@@ -1072,3 +1072,122 @@ test('a picture of the page goes to build/screens/web.png', async (t) => {
   assert.ok(png.length > 20000, `${png.length} bytes`);
   writeFileSync(join(work, 'shown'), path);
 });
+
+// --- Box pictures whose text fits ---
+
+// Each text of the box picture `svg` (a selector) that passes its rectangle
+// in chromium's own measure: an item's (its data-rect), or the caption bar's
+// left of the close button. Also how many texts there were.
+function textsOutside(page, svg) {
+  return page.evaluate((selector) => {
+    const root = document.querySelector(selector);
+    const outside = [];
+    const texts = [...root.querySelectorAll('text')];
+    for (const text of texts) {
+      const length = text.getComputedTextLength();
+      const x = Number(text.getAttribute('x'));
+      const anchor = text.getAttribute('text-anchor') || 'start';
+      const left = anchor === 'middle' ? x - length / 2 : anchor === 'end' ? x - length : x;
+      const item = text.closest('g.item');
+      let rect;
+      if (item) {
+        const [rx, ry, width, height] = item.dataset.rect.split(' ').map(Number);
+        rect = { x: rx, y: ry, width, height };
+      } else {
+        const bar = text.closest('g.caption').querySelector('rect').getBBox();
+        const close = text.closest('g.caption').querySelector('rect.close');
+        rect = { x: bar.x, y: bar.y, width: (close ? close.getBBox().x : bar.x + bar.width) - bar.x, height: bar.height };
+      }
+      const baseline = Number(text.getAttribute('y'));
+      if (left < rect.x - 1e-3 || left + length > rect.x + rect.width + 1e-3 || baseline > rect.y + rect.height) {
+        outside.push(`"${text.textContent}" spans ${left.toFixed(2)} to ${(left + length).toFixed(2)} at ${baseline}, ` +
+          `its rectangle ${rect.x} ${rect.y} ${rect.width} ${rect.height}`);
+      }
+    }
+    return { count: texts.length, outside };
+  }, svg);
+}
+
+// The module's messages, each in an error box: every code of its list, one it
+// does not list, and the host's own message, long and with a word no line holds.
+const MESSAGE_CODES = ["'!ico'", '-108', "'!doc'", "'!lck'", "'parm'", "'!typ'", "'!pre'", "'!fnd'", "'!hld'", '-1', '-50'];
+const BOX_SESSION = ['document 300 200', 'layer Art', 'about',
+  ...MESSAGE_CODES.flatMap((code) => [`fail "AI Path Suite" 3 ${code}`, 'down 40 60', 'drag 120 100', 'up 120 100']),
+  'string 16050 6 "The host has no document open: Wolfeschlegelsteinhausenbergerdorffvoralternwarengewissenhaft ÆØÅ…—€ and WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW."',
+  'fail "AI Hit Test Suite" 0 \'!doc\'', 'move 100 100', ''].join('\n');
+
+test('box pictures: every text stays inside its item in chromium\'s measure, as simhost draws them and as the page shows them', async (t) => {
+  // simhost's pictures of the About box and of an error box for each message.
+  const session = join(work, 'boxes.session');
+  writeFileSync(session, BOX_SESSION);
+  const boxes = join(work, 'box-pictures');
+  const run = spawnSync(resolve(options.simhost), ['--svg', join(work, 'boxes.svg'), '--boxes', boxes, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  const pictures = [...run.stdout.matchAll(/drawn in (.*\.svg)$/gm)].map((m) => m[1]);
+  assert.equal(pictures.length, 1 + MESSAGE_CODES.length + 1, run.stdout);
+  const blank = await browser.context.newPage();
+  t.after(() => blank.close());
+  for (const [i, file] of pictures.entries()) {
+    const svg = readFileSync(file, 'utf8').replace(/^<\?xml[^>]*>\s*/, '');
+    await blank.setContent(`<!doctype html><body>${svg}</body>`);
+    const { count, outside } = await textsOutside(blank, 'svg');
+    assert.ok(count >= 3, `picture ${i}, ${file}: ${count} texts`);
+    assert.deepEqual(outside, [], `picture ${i}, ${file}`);
+  }
+
+  // The page's own boxes: About, and the error boxes its faults and the locked layer give.
+  const page = await openPage(t);
+  const shows = [
+    () => page.click('#about'),
+    ...[1, 2, 3].map((index) => async () => {
+      await page.selectOption('#fault', { index });
+      await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    }),
+    async () => {
+      await page.selectOption('#fault', { index: 0 });
+      await page.check('#lock-layer');
+      await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    },
+  ];
+  for (const [i, show] of shows.entries()) {
+    await show();
+    await page.waitForSelector('#box[open]');
+    const { count, outside } = await textsOutside(page, '#box-picture svg');
+    assert.ok(count >= 3, `box ${i}: ${count} texts`);
+    assert.deepEqual(outside, [], `box ${i}`);
+    await page.click('#box-close');
+    await page.waitForSelector('#box:not([open])', { state: 'attached' });
+  }
+});
+
+// --- A drag that failed is not announced as a line ---
+
+test('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
+  const page = await openPage(t);
+  await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+  const drawnStatus = await statusOf(page);
+  assert.match(drawnStatus, /^Line drawn at 30\.0°/);
+  const length = await page.inputValue('#length');
+  // The paths the failed drags leave have no length: the page shows no line for them.
+  const lines = async () => (await drawnLines(page)).filter((l) => l.x1 !== l.x2 || l.y1 !== l.y2);
+  const before = await lines();
+  const cases = [
+    { index: 1, reason: 'There is not enough memory to complete the operation. (-108)' },
+    { index: 2, reason: 'The object or its layer is locked or hidden and cannot be changed. (kcl!)' },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.selectOption('#fault', { index: c.index });
+    await drag(page, { x: 120, y: 390 }, { x: 40, y: 360 });
+    await page.waitForSelector('#box[open]');
+    await page.click('#box-close');
+    await page.waitForSelector('#box:not([open])', { state: 'attached' });
+    assert.equal(await statusOf(page), `The line was not drawn: ${c.reason}`, `case ${i}`);
+    assert.equal(await page.inputValue('#length'), length, `case ${i}: Length keeps the last line's`);
+    assert.deepEqual(await lines(), before, `case ${i}: no line more`);
+  }
+  await page.selectOption('#fault', { index: 0 });
+  const session = await saved(page, '#save-session');
+  const run = spawnSync(resolve(options.simhost), ['--svg', join(work, 'failed-drags.svg'), '--boxes', work, session], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.match(run.stdout, new RegExp(`: ${before.length} lines drawn, 2 drags drew no line, \\d+ errors reported;`), run.stdout);
+});

@@ -11,7 +11,8 @@ const drawing = document.getElementById('drawing');
 const $ = (id) => document.getElementById(id);
 
 // The press in progress: its pointer, the keys held, where it went down, the
-// undo steps before it and the line it draws (as the program's answers come).
+// undo steps before it, the line it draws (as the program's answers come) and
+// what the first box shown during it said.
 let press = null;
 let lastPointer = null;  // {x, y} of the last event, in document units
 let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
@@ -54,10 +55,10 @@ function playPress(of, lines, coalesce = null) {
     if (update === null && press === of) endPress(true);
     if (!update) return update;
     if (of.undoBefore === null) of.undoBefore = update.undo;
-    if (update.line) {
-      of.line = update.line;
-      if (press === of) showLine(update.line, of.keys);
-    }
+    if (!of.failure && update.boxes.length > 0) of.failure = boxReason(update.boxes[0]);
+    // false: the tool's path is no line (a call after its making failed).
+    if (update.line !== null) of.line = update.line;
+    if (update.line && press === of) showLine(update.line, of.keys);
     return update;
   });
 }
@@ -103,6 +104,18 @@ function showLine(line, keys) {
   say(`Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}, ${axisOf(angle, keys)}; snapping to ${snapping(keys)}.`);
 }
 
+// What a box shown during a press said: its message, then the rest in brackets.
+function boxReason(box) {
+  const [message, ...rest] = box.said.map((text) => text.replace(/\s+/g, ' ').trim()).filter(Boolean);
+  if (!message) return box.title || box.name;
+  return rest.length > 0 ? `${message} (${rest.join(', ')})` : message;
+}
+
+// A press that drew no line, for the reason the module's box gave, if it showed one.
+function sayNotDrawn(failure) {
+  say(`The line was not drawn: ${failure || 'the tool made a path with no length.'}`);
+}
+
 export function sayDrawn(line, keys) {
   const measures = lineMeasures(line);
   if (!measures) {
@@ -131,7 +144,7 @@ function startPress(event) {
   liftChanges();
   // The undo steps before it: as the answer to the press says (a press adds none).
   press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
-            undoBefore: null, line: null, upSent: false, ending: false };
+            undoBefore: null, line: null, failure: null, upSent: false, ending: false };
   lastPointer = point;
   // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
   playPress(press, `${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
@@ -161,7 +174,11 @@ function release(event) {
   endPress(false);
   // The line drawn, once the program answered the release (null: none).
   const drawn = answer.then((update) => {
-    if (!update || !ended.line) return null;
+    if (!update) return null;
+    if (!ended.line) {
+      if (ended.failure || ended.line === false) sayNotDrawn(ended.failure);
+      return null;
+    }
     const { down, line, undoBefore } = ended;
     sayDrawn(line, keys);
     return update.undo === undoBefore + 1 && lineMeasures(line) ? { down, keys, line } : null;
