@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/HostTypes.h"
+#include "host/PluginFacts.h"
 
 // The default fan: the isometric rays 30 + k * 60.
 constexpr float kIsometricBase = 30.0f;
@@ -10,8 +11,6 @@ constexpr float kIsometricWidth = 60.0f;
 // The Shift fan: the host's constrain angle + k * 45.
 constexpr float kConstrainStep = 45.0f;
 constexpr float kConstrainWidth = 45.0f;
-// The host preference that holds the constrain angle, in degrees.
-constexpr const char* kConstrainAnglePreference = "constrain/angle";
 
 // 1 when value lies in the closed interval between the bounds (either order), else 0.
 int32_t AngleInRange(float value, float boundA, float boundB);

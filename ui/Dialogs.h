@@ -4,12 +4,11 @@
 #include "host/DialogProcs.h"
 #include "host/DialogSuite.h"
 #include "host/Messages.h"
+#include "host/PluginFacts.h"
 #include "ui/ErrorReport.h"
 
 constexpr int32_t kAboutDialogId = 16050;
 constexpr int32_t kErrorDialogId = 16051;
-constexpr const char* kAboutDialogName = "About Dialog";
-constexpr const char* kErrorDialogName = "Error Dialog";
 constexpr int32_t kItemMessage = 2;
 constexpr int32_t kItemCode = 3;
 

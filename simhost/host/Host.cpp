@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/PluginFacts.h"
 #include "simhost/dialogs/SystemBoxes.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/formats/ByteCursor.h"
@@ -19,8 +20,8 @@ constexpr int32_t kCheckWord = 0x54524158;  // any value: the plug-in does not r
 constexpr uint16_t kPropertyListId = 16000;
 constexpr uint32_t kHostVendor = 0x41444245;
 
-// The toolbox as the host ships it; the module groups its tool with "Tarvink".
-const char* const kHostTools[] = {"Selection", "Direct Selection", "Pen", "Tarvink", "Rectangle", "Ellipse"};
+// The toolbox as the host ships it, with the tool the module groups its own with.
+const char* const kHostTools[] = {"Selection", "Direct Selection", "Pen", kGroupWithToolName, "Rectangle", "Ellipse"};
 
 }  // namespace
 
@@ -105,7 +106,7 @@ Host::Host()
         tool.name = name;
         state_.toolbox.Add(tool);
     }
-    state_.preferences["constrain/angle"] = 0.0;
+    state_.preferences[kConstrainAnglePreference] = 0.0;
 }
 
 Host::~Host() {
@@ -323,7 +324,7 @@ void Host::FailRelease(const std::string& suite, ErrorCode code, int nth) {
 int Host::ErrorsReported() const {
     int errorBoxes = 0;
     for (const ClosedBox& box : state_.dialogs.Boxes()) {
-        if (box.name == "Error Dialog") ++errorBoxes;
+        if (box.name == kErrorDialogName) ++errorBoxes;
     }
     return static_cast<int>(state_.alerts.size()) + errorBoxes;
 }

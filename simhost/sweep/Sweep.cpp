@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/PluginFacts.h"
 #include "host/SuiteList.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/sweep/Fingerprint.h"
@@ -259,7 +260,7 @@ const std::string_view kCallersLeft[] = {kDialogSuiteName, kRealMathSuiteName, "
 ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
                          ErrorCode unfailed) {
     // The tool's icon answers with an unusable icon, which fails the startup.
-    const bool secondIcon = arguments.find("16055") != std::string::npos;
+    const bool secondIcon = arguments.find(std::to_string(kToolSecondIconBaseId)) != std::string::npos;
     if (SIMHOST_IS_ENTRY(suite, entry, Icon, IconFromResource)) return secondIcon ? unfailed : kErrorNoIcon;
     const bool leavesResult =
         std::any_of(std::begin(kResultsLeft), std::end(kResultsLeft),
