@@ -1044,6 +1044,8 @@ test('a picture of the page goes to build/screens/web.png', async (t) => {
 const SCREENS = [
   { name: 'desktop', width: 1280, height: 800, phone: false },
   { name: 'phone', width: 390, height: 844, phone: true },  // touch, two device pixels to the pixel
+  { name: 'the narrowest desktop with the files in the toolbar', width: 1180, height: 720, phone: false },
+  { name: 'a small laptop, the files in a menu', width: 1024, height: 768, phone: false },
 ];
 
 // The page on `screen`, emulated before it loads so that it lays out as it would there.
@@ -1089,12 +1091,13 @@ function layoutProblems(page, target) {
   }, target);
 }
 
-// The panels that fold controls away: how each opens and closes, on which screens.
+// The panels that fold controls away: the button that opens each (where it
+// shows: the files are a menu only on a narrower screen), and how each closes.
 const PANELS = [
-  { name: 'zoom menu', panel: '#zoom-menu', open: (page) => page.click('#zoom-level'), close: (page) => page.keyboard.press('Escape') },
-  { name: 'files menu', panel: '#files', phone: true, open: (page) => page.click('#more'), close: (page) => page.keyboard.press('Escape') },
-  { name: 'developer panel', panel: '#developer .panel', open: (page) => page.click('#developer > summary'), close: (page) => page.click('#developer > summary') },
-  { name: 'help', panel: '#help', open: (page) => page.click('#help-button'), close: (page) => page.keyboard.press('Escape') },
+  { name: 'zoom menu', panel: '#zoom-menu', button: '#zoom-level', close: (page) => page.keyboard.press('Escape') },
+  { name: 'files menu', panel: '#files', button: '#more', close: (page) => page.keyboard.press('Escape') },
+  { name: 'developer panel', panel: '#developer .panel', button: '#developer > summary', close: (page) => page.click('#developer > summary') },
+  { name: 'help', panel: '#help', button: '#help-button', close: (page) => page.keyboard.press('Escape') },
 ];
 
 // Where `selector` lies on the screen, and the window's size.
@@ -1115,8 +1118,8 @@ test('on a desktop screen and a phone the drawing fills the window, nothing scro
     const target = screen.phone ? 44 : 24;
     assert.deepEqual(await layoutProblems(page, target), [], screen.name);
     for (const [i, p] of PANELS.entries()) {
-      if (p.phone && !screen.phone) continue;
-      await p.open(page);
+      if (!await page.isVisible(p.button)) continue;
+      await page.click(p.button);
       assert.ok(await page.isVisible(p.panel), `${screen.name}, panel ${i}: the ${p.name} does not open`);
       const place = await placeOf(page, p.panel);
       assert.ok(inside(place), `${screen.name}, panel ${i}: the ${p.name} lies at ${JSON.stringify(place)}`);
@@ -1178,17 +1181,20 @@ test('on a phone the Shift and Alt toggles sit at the bottom, within a thumb\'s 
   }
 });
 
-// The About box, and the error box of a host call made to fail; where the
-// focus goes back to when each closes (`before`: what had it before the box).
+// The About box, and the error box of a host call made to fail. Each shows
+// its box, and answers where the focus goes back to when it closes (`before`: what had it before the box).
 const BOXES = [
   { name: 'About Trax Tool', show: async (page) => {
-    if (await page.isVisible('#more')) await page.click('#more');  // on a phone About is in the files menu
+    // On a narrower screen About is in the files menu, which closes: the focus goes back to its button.
+    const menu = await page.isVisible('#more');
+    if (menu) await page.click('#more');
     await page.click('#about');
-  }, back: (screen) => (screen.phone ? 'more' : 'about') },  // the menu closed: to its button
-  { name: 'Plug-in Error', show: (page) => page.evaluate(async () => {
+    return menu ? 'more' : 'about';
+  } },
+  { name: 'Plug-in Error', show: (page, before) => page.evaluate(async () => {
     await window.traxPage.play('fail "AI Path Suite" 3 -108 every');
     await window.traxPage.play('move 110 330\ndown 110 330\ndrag 210 372\nup 210 372');
-  }), back: (screen, before) => before },
+  }).then(() => before) },
 ];
 
 test('the About and error boxes are dialogs inside the window, their pictures scaled to fit, the focus taken in and given back', async (t) => {
@@ -1196,7 +1202,7 @@ test('the About and error boxes are dialogs inside the window, their pictures sc
     const page = await openScreen(t, screen);
     for (const [i, b] of BOXES.entries()) {
       const before = await page.evaluate(() => document.activeElement.id);
-      await b.show(page);
+      const focusBack = await b.show(page, before);
       await page.waitForSelector('#box[open]');
       const where = `${screen.name}, box ${i}`;
       assert.equal(await page.textContent('#box-title'), b.name, where);
@@ -1212,7 +1218,7 @@ test('the About and error boxes are dialogs inside the window, their pictures sc
       await page.keyboard.press('Escape');
       await page.waitForSelector('#box:not([open])', { state: 'attached' });
       const back = await page.evaluate(() => document.activeElement.id);
-      assert.equal(back, b.back(screen, before), `${where}: the focus went to ${back}`);
+      assert.equal(back, focusBack, `${where}: the focus went to ${back}`);
     }
   }
 });
