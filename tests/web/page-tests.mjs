@@ -1046,6 +1046,7 @@ const SCREENS = [
   { name: 'phone', width: 390, height: 844, phone: true },  // touch, two device pixels to the pixel
   { name: 'the narrowest desktop with the files in the toolbar', width: 1180, height: 720, phone: false },
   { name: 'a small laptop, the files in a menu', width: 1024, height: 768, phone: false },
+  { name: 'a phone turned sideways', width: 844, height: 390, phone: true },
 ];
 
 // The page on `screen`, emulated before it loads so that it lays out as it would there.
