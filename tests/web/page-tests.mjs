@@ -1272,3 +1272,40 @@ test('the page follows the system\'s dark scheme and its wish for less motion', 
     assert.equal(seen.motion, c.motion, `case ${i}`);
   }
 });
+
+test('from the keyboard the menus open, their items are reached and pressed, and the focus shows on every control reached', async (t) => {
+  const page = await openScreen(t, SCREENS[3]);  // the files in a menu too
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const cases = [
+    { button: 'zoom-level', item: 'actual-size', check: async () => (await view(page)).scale === 1 },
+    { button: 'more', item: 'start-again', check: async () => /^Ready/.test(await statusOf(page)) },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.click('#fit');
+    await page.focus(`#${c.button}`);
+    await page.keyboard.press('Enter');
+    let steps = 0;
+    while (await focused() !== c.item && steps < 10) {
+      await page.keyboard.press('Tab');
+      steps += 1;
+    }
+    assert.equal(await focused(), c.item, `case ${i}: Tab from the menu's button does not reach ${c.item}`);
+    await page.keyboard.press('Enter');
+    assert.ok(await c.check(), `case ${i}: ${c.item} did nothing`);
+    assert.equal(await page.isVisible(`#${c.item}`), false, `case ${i}: the menu stays open`);
+    assert.equal(await focused(), c.button, `case ${i}: the focus is not back on the menu's button`);
+  }
+  // Whatever Tab reaches shows that it has the focus: an outline on it, or on the label that draws it.
+  const unmarked = [];
+  for (let i = 0; i < 25; i += 1) {
+    await page.keyboard.press('Tab');
+    const seen = await page.evaluate(() => {
+      const control = document.activeElement;
+      if (control === document.body) return { outline: 'past the last control' };
+      const drawn = control.closest('label.toggle, label.file') ?? control;
+      return { id: control.id || control.localName, outline: getComputedStyle(drawn).outlineStyle };
+    });
+    if (seen.outline === 'none') unmarked.push(seen.id);
+  }
+  assert.deepEqual(unmarked, []);
+});
