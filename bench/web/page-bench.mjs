@@ -174,7 +174,7 @@ try {
   for (let i = 0; i < LOADS; i += 1) {
     await cdp.send('Network.clearBrowserCache');
     await page.goto('about:blank');
-    await page.goto(server.url);
+    await page.goto(`${server.url}?help=0`);  // the help a first visitor sees would stand over the drawing
     await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
     loads.push(Number(await page.getAttribute('body', 'data-ready-at')));
   }

@@ -2,7 +2,7 @@
 // WebAssembly plays through the plug-in exactly as simhost plays a session
 // file, in a worker. Each concern is a module of page/: the bridge to the
 // program (and its worker), the drawing, the view, pointer input, a typed
-// length, the controls, the link.
+// length, the controls, the help panel, the link.
 import { call, callJson, idle, roundTrips, start, timings } from './page/bridge.js';
 import { onUpdate, openScene, play } from './page/drawing.js';
 import { cursorStyle, shownCursor } from './page/cursor.js';
@@ -10,6 +10,7 @@ import { viewState } from './page/view.js';
 import './page/input.js';
 import './page/length.js';
 import './page/controls.js';
+import { welcome } from './page/help.js';
 import { openLink } from './page/link.js';
 import { appendLog, say } from './page/status.js';
 
@@ -30,6 +31,8 @@ window.traxPage = {
   roundTrips,
   ready: null,
 };
+
+welcome();
 
 window.traxPage.ready = (async () => {
   await start();

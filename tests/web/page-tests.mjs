@@ -33,10 +33,13 @@ after(async () => {
 
 // A page with the demo open (or the drawing of a link, `url`). Every request
 // stays on the server, nothing breaks the content security policy, and
-// nothing is logged as an error.
-async function openPage(t, viewport = { width: 1200, height: 900 }, url = server.url) {
+// nothing is logged as an error. The help a first visitor sees stays closed
+// unless `firstVisit`; `before(page)` runs before the page loads.
+async function openPage(t, viewport = { width: 1200, height: 900 }, url = server.url, { firstVisit = false, before = null } = {}) {
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
+  if (before) await before(page);
+  if (!firstVisit) await page.addInitScript(() => localStorage.setItem('trax-help-seen', '1'));
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
@@ -156,11 +159,17 @@ function toDocument(page, { x, y }) {
   }, [x, y]);
 }
 
+// Chooses `item` of the zoom menu, which the zoom read-out opens.
+async function zoomMenu(page, item) {
+  await page.click('#zoom-level');
+  await page.click(item);
+}
+
 // `scale` from 100 %, with the wheel over document point `at` (one wheel
 // pixel is a factor of e^0.0015): the pointer, in the page's pixels, and the
 // document point under it before the wheel.
 async function zoom(page, at, scale) {
-  await page.click('#actual-size');
+  await zoomMenu(page, '#actual-size');
   // Whole pixels, as the browser gives a wheel event.
   const pointer = await toPage(page, at.x, at.y).then(({ x, y }) => ({ x: Math.round(x), y: Math.round(y) }));
   const under = await toDocument(page, pointer);
@@ -241,7 +250,7 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
     { at: { x: 100, y: 100 }, id: 16002 },  // an anchor
     { at: { x: 200, y: 101 }, id: 16001 },  // a segment
     { at: { x: 200, y: 200 }, id: 16000 },  // open space
-    { at: { x: 300.5, y: 99 }, id: 16002 },
+    { at: { x: 300.5, y: 99.5 }, id: 16002 },  // 0.7 units off: within the 3 pixels' reach up to 400 %
   ];
   const seen = new Map();
   for (const [i, c] of cases.entries()) {
@@ -306,6 +315,7 @@ test('About shows the module\'s box with its texts', async (t) => {
 
 test('a host call made to fail, or a locked layer, shows the error box with the module\'s message', async (t) => {
   const page = await openPage(t);
+  await page.click('#developer > summary');
   const cases = [
     { set: () => page.selectOption('#fault', { index: 1 }), message: 'There is not enough memory to complete the operation.', code: '-108' },
     { set: () => page.selectOption('#fault', { index: 3 }), message: 'The host was passed a value it cannot use.', code: 'mrap' },
@@ -956,7 +966,7 @@ test('a finger and a pen draw as the mouse does, on a screen of two device pixel
 
 test('Space pans over a button the mouse pressed last, and presses a button the keyboard went to', async (t) => {
   const page = await openPage(t);
-  await page.click('#actual-size');
+  await zoomMenu(page, '#actual-size');
   const was = await view(page);
   const at = await toPage(page, 300, 200);
   await page.mouse.move(at.x, at.y);
@@ -996,7 +1006,8 @@ test('every control is reached with the Tab key, and the keys work the page', as
 });
 
 test('zoomed out over the largest artboard on a narrow screen, the hit test reaches no further than a session may say', async (t) => {
-  const page = await openPage(t, { width: 320, height: 960 });
+  // The view as wide as the window: it fits the artboard at 0.0028, where 3 pixels are past 1000 units.
+  const page = await openPage(t, { width: 280, height: 960 });
   await page.evaluate(() => window.traxPage.openSession('document 100000 100000\nlayer Art\npath 0,50000 100000,50000\n'));
   const { scale } = await view(page);
   assert.ok(3 / scale > 1000, `the view fits the artboard at ${scale}, which asks for no more than 1000`);
@@ -1137,6 +1148,7 @@ test('box pictures: every text stays inside its item in chromium\'s measure, as 
 
   // The page's own boxes: About, and the error boxes its faults and the locked layer give.
   const page = await openPage(t);
+  await page.click('#developer > summary');
   const shows = [
     () => page.click('#about'),
     ...[1, 2, 3].map((index) => async () => {
@@ -1164,6 +1176,7 @@ test('box pictures: every text stays inside its item in chromium\'s measure, as 
 
 test('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
   const page = await openPage(t);
+  await page.click('#developer > summary');
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
   const drawnStatus = await statusOf(page);
   assert.match(drawnStatus, /^Line drawn at 30\.0°/);
@@ -1190,4 +1203,275 @@ test('a drag whose points the host failed to store says the line was not drawn a
   const run = spawnSync(resolve(options.simhost), ['--svg', join(work, 'failed-drags.svg'), '--boxes', work, session], { encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   assert.match(run.stdout, new RegExp(`: ${before.length} lines drawn, 2 drags drew no line, \\d+ errors reported;`), run.stdout);
+});
+
+// --- Layout: a drawing app on a desktop screen and on a phone ---
+
+const SCREENS = [
+  { name: 'desktop', width: 1280, height: 800, phone: false },
+  { name: 'phone', width: 390, height: 844, phone: true },  // touch, two device pixels to the pixel
+  { name: 'the narrowest desktop with the files in the toolbar', width: 1180, height: 720, phone: false },
+  { name: 'a small laptop, the files in a menu', width: 1024, height: 768, phone: false },
+  { name: 'a phone turned sideways', width: 844, height: 390, phone: true },
+];
+
+// The page on `screen`, emulated before it loads so that it lays out as it would there.
+function openScreen(t, screen, url = server.url, options = {}) {
+  const before = async (page) => {
+    if (!screen.phone) return;
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send('Emulation.setDeviceMetricsOverride', { width: screen.width, height: screen.height, deviceScaleFactor: 2, mobile: true });
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  };
+  return openPage(t, { width: screen.width, height: screen.height }, url, { ...options, before });
+}
+
+// What is wrong with the layout as it shows: the page scrolls sideways, the
+// drawing has too little of the window, or a control that shows lies outside
+// the window or is smaller than `target` pixels.
+function layoutProblems(page, target) {
+  return page.evaluate((least) => {
+    const problems = [];
+    const { innerWidth: width, innerHeight: height } = window;
+    for (const element of [document.documentElement, document.body]) {
+      if (element.scrollWidth > element.clientWidth) problems.push(`${element.localName} scrolls sideways: ${element.scrollWidth} > ${element.clientWidth}`);
+    }
+    const drawing = document.getElementById('drawing').getBoundingClientRect();
+    const seen = Math.max(0, Math.min(drawing.right, width) - Math.max(drawing.left, 0)) *
+      Math.max(0, Math.min(drawing.bottom, height) - Math.max(drawing.top, 0));
+    if (seen < 0.6 * width * height) problems.push(`the drawing has ${(100 * seen / (width * height)).toFixed(0)} % of the window`);
+    // A box or a file input hidden in its label is pressed through the label.
+    const controls = document.querySelectorAll('button, input, select, summary, [tabindex="0"]');
+    for (const control of controls) {
+      const shown = control.closest('label.toggle, label.file, label.check') ?? control;
+      if (!shown.checkVisibility({ visibilityProperty: true }) || control.closest('dialog:not([open])')) continue;
+      const r = shown.getBoundingClientRect();
+      const name = control.id || control.textContent.trim().slice(0, 20) || control.localName;
+      if (r.left < 0 || r.top < 0 || r.right > width + 0.5 || r.bottom > height + 0.5) {
+        problems.push(`${name} lies outside the window: ${[r.left, r.top, r.right, r.bottom].map(Math.round)}`);
+      }
+      if (control.id !== 'drawing' && control.id !== 'log' && (r.width < least - 0.5 || r.height < least - 0.5)) {
+        problems.push(`${name} is ${r.width.toFixed(0)} × ${r.height.toFixed(0)}`);
+      }
+    }
+    return problems;
+  }, target);
+}
+
+// The panels that fold controls away: the button that opens each (where it
+// shows: the files are a menu only on a narrower screen), and how each closes.
+const PANELS = [
+  { name: 'zoom menu', panel: '#zoom-menu', button: '#zoom-level', close: (page) => page.keyboard.press('Escape') },
+  { name: 'files menu', panel: '#files', button: '#more', close: (page) => page.keyboard.press('Escape') },
+  { name: 'developer panel', panel: '#developer .panel', button: '#developer > summary', close: (page) => page.click('#developer > summary') },
+  { name: 'help', panel: '#help', button: '#help-button', close: (page) => page.keyboard.press('Escape') },
+];
+
+// Where `selector` lies on the screen, and the window's size.
+function placeOf(page, selector) {
+  return page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: window.innerWidth, height: window.innerHeight };
+  }, selector);
+}
+
+function inside(place) {
+  return place.left >= 0 && place.top >= 0 && place.right <= place.width + 0.5 && place.bottom <= place.height + 0.5;
+}
+
+test('on a desktop screen and a phone the drawing fills the window, nothing scrolls sideways, and every control and panel lies inside', async (t) => {
+  for (const screen of SCREENS) {
+    const page = await openScreen(t, screen);
+    const target = screen.phone ? 44 : 24;
+    assert.deepEqual(await layoutProblems(page, target), [], screen.name);
+    for (const [i, p] of PANELS.entries()) {
+      if (!await page.isVisible(p.button)) continue;
+      await page.click(p.button);
+      assert.ok(await page.isVisible(p.panel), `${screen.name}, panel ${i}: the ${p.name} does not open`);
+      const place = await placeOf(page, p.panel);
+      assert.ok(inside(place), `${screen.name}, panel ${i}: the ${p.name} lies at ${JSON.stringify(place)}`);
+      assert.deepEqual(await layoutProblems(page, target), [], `${screen.name}, panel ${i}: the ${p.name} open`);
+      await p.close(page);
+      assert.ok(await page.isHidden(p.panel), `${screen.name}, panel ${i}: the ${p.name} does not close`);
+    }
+    // Drawing and a long message change nothing around the drawing.
+    const drawing = await placeOf(page, '#drawing');
+    await page.evaluate(() => window.traxPage.play('down 110 330\ndrag 210 372\nup 210 372'));
+    await page.evaluate(() => { document.getElementById('status').textContent = 'A long message. '.repeat(20); });
+    assert.deepEqual(await placeOf(page, '#drawing'), drawing, `${screen.name}: the drawing moved`);
+  }
+});
+
+// A finger's tap in the middle of `place` ({x, y, width, height}). Two taps on
+// one spot within the double-tap time are one gesture to the emulated phone: it waits that long first.
+const DOUBLE_TAP_MS = 400;
+async function tap(page, place) {
+  await page.waitForTimeout(DOUBLE_TAP_MS);
+  const cdp = await browser.context.newCDPSession(page);
+  const at = { x: place.x + place.width / 2, y: place.y + place.height / 2 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+  await new Promise((resolve) => setTimeout(resolve, 50));  // as long as a finger's tap
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+test('on a phone the Shift and Alt toggles sit at the bottom, within a thumb\'s reach, and hold their key for a finger', async (t) => {
+  const page = await openScreen(t, SCREENS[1]);
+  const cases = [
+    { box: '#hold-shift', label: 'Shift held', drawn: /^drag \S+ \S+ shift$/m },
+    { box: '#hold-alt', label: 'Alt held', drawn: /^drag \S+ \S+ alt$/m },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const toggle = page.locator(`label:has(${c.box})`);
+    const place = await toggle.boundingBox();
+    const { height } = page.viewportSize();
+    assert.ok(place.y >= 0.85 * height && place.y + place.height <= height, `case ${i}: at ${JSON.stringify(place)} of ${height}`);
+    assert.equal(await page.locator(c.box).getAttribute('id'), c.box.slice(1));
+    assert.equal(await page.evaluate((s) => document.querySelector(s).labels[0].textContent.replace(/\s+/g, ' ').trim(), c.box), c.label, `case ${i}`);
+    await tap(page, place);
+    await page.waitForFunction((s) => document.querySelector(s).checked, c.box, { timeout: 2000 })
+      .catch(() => assert.fail(`case ${i}: the tap did not turn it on`));
+    const from = await toPage(page, 300, 200);
+    // In small steps: a fast swipe would be a fling, and the browser takes the next tap as its stop, not a tap.
+    const cdp = await browser.context.newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [from] });
+    for (let k = 1; k <= 6; k += 1) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: from.x + 8 * k, y: from.y - 5 * k }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+    await settled(page);
+    assert.match(await page.evaluate(() => window.traxPage.session()), c.drawn, `case ${i}`);
+    await tap(page, place);
+    await page.waitForFunction((s) => !document.querySelector(s).checked, c.box, { timeout: 2000 })
+      .catch(() => assert.fail(`case ${i}: a second tap did not turn it off`));
+  }
+});
+
+// The About box, and the error box of a host call made to fail. Each shows
+// its box, and answers where the focus goes back to when it closes (`before`: what had it before the box).
+const BOXES = [
+  { name: 'About Trax Tool', show: async (page) => {
+    // On a narrower screen About is in the files menu, which closes: the focus goes back to its button.
+    const menu = await page.isVisible('#more');
+    if (menu) await page.click('#more');
+    await page.click('#about');
+    return menu ? 'more' : 'about';
+  } },
+  { name: 'Plug-in Error', show: (page, before) => page.evaluate(async () => {
+    await window.traxPage.play('fail "AI Path Suite" 3 -108 every');
+    await window.traxPage.play('move 110 330\ndown 110 330\ndrag 210 372\nup 210 372');
+  }).then(() => before) },
+];
+
+test('the About and error boxes are dialogs inside the window, their pictures scaled to fit, the focus taken in and given back', async (t) => {
+  for (const screen of SCREENS) {
+    const page = await openScreen(t, screen);
+    for (const [i, b] of BOXES.entries()) {
+      const before = await page.evaluate(() => document.activeElement.id);
+      const focusBack = await b.show(page, before);
+      await page.waitForSelector('#box[open]');
+      const where = `${screen.name}, box ${i}`;
+      assert.equal(await page.textContent('#box-title'), b.name, where);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'box-close', `${where}: the focus is not in the box`);
+      const box = await placeOf(page, '#box');
+      assert.ok(inside(box), `${where}: the box lies at ${JSON.stringify(box)}`);
+      const picture = await placeOf(page, '#box-picture svg');
+      assert.ok(picture.left >= box.left && picture.right <= box.right && picture.top >= box.top, `${where}: the picture ${JSON.stringify(picture)} is cut by the box ${JSON.stringify(box)}`);
+      assert.ok(await page.evaluate(() => { const d = document.getElementById('box'); return d.scrollWidth <= d.clientWidth; }), `${where}: the box scrolls sideways`);
+      const close = await placeOf(page, '#box-close');
+      assert.ok(inside(close), `${where}: Close lies at ${JSON.stringify(close)}`);
+      assert.ok(await page.evaluate(() => document.getElementById('box').matches(':modal')), `${where}: the box is not modal`);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#box:not([open])', { state: 'attached' });
+      const back = await page.evaluate(() => document.activeElement.id);
+      assert.equal(back, focusBack, `${where}: the focus went to ${back}`);
+    }
+  }
+});
+
+test('a first visitor sees the help once, with the touch equivalents, and ?help=0 keeps it closed', async (t) => {
+  const own = await servePage(pageDir);  // an address of its own: nothing stored for it yet
+  t.after(() => own.close());
+  const cases = [
+    { url: `${own.url}?help=0`, shows: false },
+    { url: own.url, shows: true },
+    { url: own.url, shows: false },  // seen once: not again
+  ];
+  for (const [i, c] of cases.entries()) {
+    const page = await openScreen(t, SCREENS[1], c.url, { firstVisit: true });
+    assert.equal(await page.isVisible('#help'), c.shows, `case ${i}`);
+    if (!c.shows) continue;
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'help-close', `case ${i}: the focus is not in the help`);
+    const text = (await page.textContent('#help')).replace(/\s+/g, ' ');
+    for (const words of ['Shift', 'Alt', 'Length', 'pinch', 'two fingers', 'Ctrl']) assert.ok(text.includes(words), `case ${i}: no "${words}" in ${text}`);
+    assert.ok(inside(await placeOf(page, '#help')), `case ${i}: the help lies outside the window`);
+    await page.click('#help-close');
+    assert.equal(await page.isHidden('#help'), true, `case ${i}`);
+  }
+});
+
+test('the page follows the system\'s dark scheme and its wish for less motion', async (t) => {
+  const page = await openPage(t);
+  const look = () => page.evaluate(() => {
+    const luminance = (colour) => {
+      const [r, g, b] = colour.match(/[\d.]+/g).map(Number);
+      return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+    };
+    const menu = document.getElementById('zoom-menu');
+    menu.showPopover();
+    const motion = getComputedStyle(menu).animationName;
+    menu.hidePopover();
+    const style = getComputedStyle(document.getElementById('topbar'));
+    return { ground: luminance(style.backgroundColor), ink: luminance(style.color), motion };
+  });
+  const cases = [
+    { media: { colorScheme: 'light', reducedMotion: 'no-preference' }, dark: false, motion: 'appear' },
+    { media: { colorScheme: 'dark', reducedMotion: 'no-preference' }, dark: true, motion: 'appear' },
+    { media: { colorScheme: 'dark', reducedMotion: 'reduce' }, dark: true, motion: 'none' },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.emulateMedia(c.media);
+    const seen = await look();
+    assert.equal(seen.ground < 0.3, c.dark, `case ${i}: ${JSON.stringify(seen)}`);
+    assert.ok(Math.abs(seen.ground - seen.ink) > 0.5, `case ${i}: too little contrast: ${JSON.stringify(seen)}`);
+    assert.equal(seen.motion, c.motion, `case ${i}`);
+  }
+});
+
+test('from the keyboard the menus open, their items are reached and pressed, and the focus shows on every control reached', async (t) => {
+  const page = await openScreen(t, SCREENS[3]);  // the files in a menu too
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const cases = [
+    { button: 'zoom-level', item: 'actual-size', check: async () => (await view(page)).scale === 1 },
+    { button: 'more', item: 'start-again', check: async () => /^Ready/.test(await statusOf(page)) },
+  ];
+  for (const [i, c] of cases.entries()) {
+    await page.click('#fit');
+    await page.focus(`#${c.button}`);
+    await page.keyboard.press('Enter');
+    let steps = 0;
+    while (await focused() !== c.item && steps < 10) {
+      await page.keyboard.press('Tab');
+      steps += 1;
+    }
+    assert.equal(await focused(), c.item, `case ${i}: Tab from the menu's button does not reach ${c.item}`);
+    await page.keyboard.press('Enter');
+    assert.ok(await c.check(), `case ${i}: ${c.item} did nothing`);
+    assert.equal(await page.isVisible(`#${c.item}`), false, `case ${i}: the menu stays open`);
+    assert.equal(await focused(), c.button, `case ${i}: the focus is not back on the menu's button`);
+  }
+  // Whatever Tab reaches shows that it has the focus: an outline on it, or on the label that draws it.
+  const unmarked = [];
+  for (let i = 0; i < 25; i += 1) {
+    await page.keyboard.press('Tab');
+    const seen = await page.evaluate(() => {
+      const control = document.activeElement;
+      if (control === document.body) return { outline: 'past the last control' };
+      const drawn = control.closest('label.toggle, label.file') ?? control;
+      return { id: control.id || control.localName, outline: getComputedStyle(drawn).outlineStyle };
+    });
+    if (seen.outline === 'none') unmarked.push(seen.id);
+  }
+  assert.deepEqual(unmarked, []);
 });

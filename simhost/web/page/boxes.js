@@ -3,7 +3,7 @@
 const dialog = document.getElementById('box');
 const waiting = [];
 let held = false;  // during a press the boxes wait for the release
-const closedListeners = [];
+let opener = null;  // what had the focus when the box opened, which gets it back
 
 function withoutDeclaration(markup) {
   return markup.replace(/^<\?xml[^>]*>\s*/, '');
@@ -29,6 +29,7 @@ function showNext() {
   }));
   document.getElementById('box-count').textContent = count > 1 ? `The module showed this box ${count} times in a row.` : '';
   dialog.dataset.name = box.name;
+  opener = document.activeElement;
   dialog.showModal();
 }
 
@@ -47,13 +48,17 @@ export function boxOpen() {
   return dialog.open;
 }
 
-export function onBoxClosed(listener) {
-  closedListeners.push(listener);
+// The focus goes back where it was, or to the drawing when that has gone (a menu closed).
+function restoreFocus() {
+  const back = opener instanceof HTMLElement && opener !== document.body && opener.checkVisibility()
+    ? opener : document.getElementById('drawing');
+  opener = null;
+  back.focus({ preventScroll: true });
 }
 
 document.getElementById('box-close').addEventListener('click', () => dialog.close());
 dialog.addEventListener('close', () => {
-  closedListeners.forEach((listener) => listener());
+  restoreFocus();
   showNext();
 });
 

@@ -1,16 +1,16 @@
 // The controls around the drawing: undo and redo, the held keys, the
-// constrain angle, the view's buttons, faults, files, and their keys.
+// constrain angle, the view's buttons and menu, faults, files, and their keys.
 import { call, onBusy, sessionBytes, stop, Stopped } from './bridge.js';
-import { boxOpen, onBoxClosed } from './boxes.js';
+import { boxOpen } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
 import { endTyping, lengthReady } from './length.js';
 import { number, quoted } from './lines.js';
 import { clearLog, showError } from './status.js';
-import { fit, zoomTo } from './view.js';
+import { helpOpen, showHelp } from './help.js';
+import { fit, zoomBy, zoomTo } from './view.js';
 
 const $ = (id) => document.getElementById(id);
-const drawing = $('drawing');
 
 // A control's action: what was typed for the last line no longer applies.
 function act(action) {
@@ -25,7 +25,17 @@ const redo = act(() => { if (!pressing()) play('redo'); });
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 $('fit').addEventListener('click', fit);
-$('actual-size').addEventListener('click', () => zoomTo(1));
+
+// A menu closes once one of its buttons, or its file chooser, did its work.
+for (const menu of document.querySelectorAll('.menu[popover]')) {
+  const done = () => { if (menu.matches(':popover-open')) menu.hidePopover(); };
+  menu.addEventListener('click', (event) => { if (event.target.closest('button')) done(); });
+  menu.addEventListener('change', done);
+}
+for (const item of $('zoom-menu').querySelectorAll('button')) {
+  const { zoomBy: by, zoomTo: to } = item.dataset;
+  item.addEventListener('click', () => (to ? zoomTo(Number(to)) : zoomBy(Number(by))));
+}
 
 function typingInto(target) {
   return (target instanceof HTMLInputElement && target.type !== 'checkbox') ||
@@ -33,7 +43,7 @@ function typingInto(target) {
 }
 
 window.addEventListener('keydown', (event) => {
-  if (boxOpen() || typingInto(event.target)) return;
+  if (boxOpen() || helpOpen() || typingInto(event.target)) return;
   const key = event.key.toLowerCase();
   if ((event.ctrlKey || event.metaKey) && !event.altKey) {
     if (key === 'z' && !event.shiftKey) {
@@ -45,14 +55,13 @@ window.addEventListener('keydown', (event) => {
     }
     return;
   }
-  // Right after a line the digits type its length; otherwise 0 fits the view and 1 shows 100 %.
+  // Right after a line the digits type its length; otherwise 0 fits the view, 1 shows 100 %, + and - zoom.
   if (event.ctrlKey || event.metaKey || event.altKey || lengthReady()) return;
-  if (key === '0') fit();
-  else if (key === '1') zoomTo(1);
+  const action = { 0: fit, 1: () => zoomTo(1), '+': () => zoomBy(2), '=': () => zoomBy(2), '-': () => zoomBy(0.5), '?': showHelp }[key];
+  if (action) action();
 });
 
 $('about').addEventListener('click', act(() => play('about')));
-onBoxClosed(() => drawing.focus({ preventScroll: true }));
 
 $('constrain').addEventListener('change', act(() => {
   const value = $('constrain').value.trim();

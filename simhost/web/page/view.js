@@ -86,6 +86,10 @@ export function zoomTo(next) {
     rect.top + viewport.clientTop + viewport.clientHeight / 2, next / scale);
 }
 
+export function zoomBy(factor) {
+  zoomTo(scale * factor);
+}
+
 export function panBy(dx, dy) {
   pan = { x: pan.x + dx, y: pan.y + dy };
   fitted = false;
@@ -114,28 +118,13 @@ export function toleranceLine() {
 }
 
 onOpen((scene, text, keepView) => {
-  const { width, height } = pictureSize();
-  viewport.style.aspectRatio = `${width} / ${height}`;
   const set = [...text.matchAll(/^\s*tolerance\s+(\S+)/gm)].pop();
   told = set ? Number(set[1]) : DEFAULT_TOLERANCE;
   if (keepView) show();
   else fit();
 });
 
-// The view reaches down to the window's bottom, less the status line under it.
-const ROOM_BELOW = 48;
-const LEAST_HEIGHT = 240;
-function fitWindow() {
-  const top = viewport.getBoundingClientRect().top + window.scrollY;
-  viewport.style.maxHeight = `${Math.max(LEAST_HEIGHT, window.innerHeight - top - ROOM_BELOW)}px`;
-}
-window.addEventListener('resize', fitWindow);
-// What lies above the view moves it down when it wraps.
-const above = new ResizeObserver(fitWindow);
-above.observe(document.querySelector('header'));
-above.observe(document.querySelector('.toolbar'));
-fitWindow();
-
+// The view is the stage the page's layout gives it: it follows the window.
 new ResizeObserver(() => {
   if (fitted) fit();
   else show();
