@@ -118,7 +118,8 @@ STAGE := @scripts/stage run
 test: ## install everything, build every tree and run every test, sanitizers and fuzzers
 	@scripts/stage start
 	$(STAGE) "install the build tools" $(MAKE) --no-print-directory deps-module
-	$(STAGE) "module, the rest installed beside it" $(MAKE) --no-print-directory -j 2 module deps-all
+	$(STAGE) "module, the rest installed beside it" sh -c '$(MAKE) --no-print-directory deps-all & installing=$$!; \
+	  $(MAKE) --no-print-directory module; built=$$?; wait $$installing || exit 1; exit $$built'
 	$(STAGE) dist $(PACK_DIST)
 	$(STAGE) web $(MAKE) --no-print-directory web
 	$(STAGE) "native build" $(MAKE) --no-print-directory native
