@@ -1,5 +1,6 @@
-# Set-up and build entry points. `make demo` and `make test` install what is
-# missing (as root through apt-get; otherwise they print the line to run).
+# Set-up and build entry points; `make help` lists them from the `## ` note on
+# each goal's line. Every goal installs what it is missing (as root through
+# apt-get; otherwise it prints the line to run).
 
 NATIVE := build/native
 WIN32_DIR := build/win32
@@ -14,8 +15,10 @@ ZLIB_SOURCE := build/zlib-source
 # `make serve` serves the page here, on 127.0.0.1 only.
 SERVE_PORT ?= 8000
 JOBS ?= $(shell nproc)
-# Seconds each fuzzing harness runs in `make test`.
+# Seconds each fuzzing harness runs in `make test`, and how many run at once
+# (each is single-threaded).
 FUZZ_SECONDS ?= 30
+FUZZ_AT_ONCE ?= $(JOBS)
 
 # Debian packages each goal needs.
 BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev zlib1g-dev
@@ -40,9 +43,17 @@ TEST_PACKAGES += $(WEB_TEST_PACKAGES)
 BENCH_PACKAGES += $(WEB_TEST_PACKAGES)
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all demo test module dist native web serve web-test-deps sanitize fuzz bench bench-web deps-build deps-test deps-wine deps-module deps-bench deps-web clean
+.PHONY: all help demo test module dist native web serve web-test-deps sanitize fuzz bench bench-web \
+  deps-build deps-test deps-wine deps-module deps-bench deps-web deps-all clean
 
 all: native
+
+help: ## this list
+	@echo "make GOAL, from the checkout. A bare make is make native."
+	@awk -F ':.*## ' '/^[a-z-]+:.*## / { printf "  %-10s %s\n", $$1, $$2 }' $(firstword $(MAKEFILE_LIST))
+	@echo "Settings (make GOAL NAME=value): JOBS=$(JOBS) parallel jobs, FUZZ_SECONDS=$(FUZZ_SECONDS) per fuzzer,"
+	@echo "  FUZZ_AT_ONCE=$(FUZZ_AT_ONCE) fuzzers at a time, SERVE_PORT=$(SERVE_PORT); CI=true in the environment"
+	@echo "  makes a skipped browser, Wine or release test fail. More: README.md, docs/testing.md."
 
 deps-build:
 	@scripts/ensure-packages $(BUILD_PACKAGES)
@@ -58,14 +69,24 @@ deps-bench:
 	@scripts/ensure-packages $(BENCH_PACKAGES)
 deps-web:
 	@scripts/ensure-packages $(WEB_PACKAGES)
+# Everything `make test` needs, in one apt run (one package-list update, not
+# one per goal), then the browser tests' npm packages.
+deps-all:
+	@scripts/ensure-packages $(sort $(TEST_PACKAGES) $(WINE_PACKAGES) $(MODULE_PACKAGES) $(NODE_PACKAGES))
+	@scripts/ensure-win32
+	@$(MAKE) --no-print-directory web-test-deps
 
 # Configured every time (quick when nothing changed), so that tools installed
-# since, such as the test tools after `make demo`, are found.
-native: deps-build
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# since, such as the test tools after `make demo`, are found. Line tables only
+# (-g1): backtraces and a debugger's steps still name their lines, and the
+# build takes a quarter less processor time than with full debugging data.
+CONFIGURE_NATIVE := cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+native: deps-build ## build the module and simhost, and the tests if their tools are in, in build/native
+	$(CONFIGURE_NATIVE)
 	cmake --build $(NATIVE) -j $(JOBS)
 
-module: deps-module
+module: deps-module ## build the Windows modules and simhost.exe in build/win32 and build/win64
 	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WIN32_DIR) -j $(JOBS)
 	cmake -S . -B $(WIN64_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
@@ -73,37 +94,61 @@ module: deps-module
 	@echo "Windows module: $(WIN32_DIR)/TraxTool.aip (64-bit twin: $(WIN64_DIR)/TraxTool.aip)"
 
 # The release archive build/dist/TraxTool-<version>-win32.zip of the shipped
-# module (packaging/make_dist.py; the version is project()'s in CMakeLists.txt).
-dist: module
-	cmake --build $(WIN32_DIR) --target trax_dist
+# module and its digest beside it (packaging/make_dist.py; the version is
+# project()'s in CMakeLists.txt).
+PACK_DIST := cmake --build $(WIN32_DIR) --target trax_dist
+dist: module ## pack the release archive and its .sha256 in build/dist
+	$(PACK_DIST)
 
-demo: deps-build native
+# Only what the demo runs: simhost, the module it loads and the module's resources.
+demo: deps-build ## build simhost alone and draw the demo session into trax-demo.svg
+	$(CONFIGURE_NATIVE)
+	cmake --build $(NATIVE) -j $(JOBS) --target simhost trax_res
 	@$(NATIVE)/simhost --svg trax-demo.svg
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
-# The native build comes once everything is installed, so that it has every
-# test whatever ran before (make -j too). Under CI (CI set in the environment),
-# a browser, Wine or release test that would skip fails instead, with its reason.
-test: deps-test deps-wine module dist web web-test-deps
-	@$(MAKE) --no-print-directory native
-	cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize
-	@$(MAKE) --no-print-directory fuzz
+# Stage by stage (scripts/stage), ending on one verdict line that names each
+# stage and its time, or the stage that failed. The Windows modules build
+# while apt fetches the rest (Wine, the browser, emscripten, clang), which
+# keeps the network, not the processor, busy. The native build comes once
+# everything is installed, so that it has every test. Under CI (CI set in the
+# environment), a browser, Wine or release test that would skip fails instead,
+# with its reason.
+STAGE := @scripts/stage run
+test: ## install everything, build every tree and run every test, sanitizers and fuzzers
+	@scripts/stage start
+	$(STAGE) "install the build tools" $(MAKE) --no-print-directory deps-module
+	$(STAGE) "module, the rest installed beside it" sh -c '$(MAKE) --no-print-directory deps-all & installing=$$!; \
+	  $(MAKE) --no-print-directory module; built=$$?; wait $$installing || exit 1; exit $$built'
+	$(STAGE) dist $(PACK_DIST)
+	$(STAGE) web $(MAKE) --no-print-directory web
+	$(STAGE) "native build" $(MAKE) --no-print-directory native
+	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p'))" \
+	  sh -c 'cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS)'
+	$(STAGE) sanitizers $(MAKE) --no-print-directory sanitize
+	$(STAGE) "fuzzers ($(words $(FUZZERS)) × $(FUZZ_SECONDS) s, $(FUZZ_AT_ONCE) at a time)" \
+	  $(MAKE) --no-print-directory fuzz
+	@scripts/stage verdict
 
 # The page (README "Try it in a browser"): the plug-in and the host compiled
 # to WebAssembly in $(WEB_BUILD), assembled with the page's files in $(WEB).
 # zlib is compiled from Debian's sources of it, which apt fetches into
 # $(ZLIB_SOURCE) (scripts/zlib-source).
-web: deps-web
+web: deps-web ## build the page (WebAssembly) into build/web
 	scripts/zlib-source $(ZLIB_SOURCE)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DTRAX_WEB_OUTPUT=$(CURDIR)/$(WEB) \
 	  -DTRAX_ZLIB_SOURCE=$(CURDIR)/$(ZLIB_SOURCE)/zlib
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target trax trax_page
 	@echo "The page: $(CURDIR)/$(WEB)/index.html (any static server shows it; make serve)"
 
-serve: web
+# Serves the page as built: `make web` runs first only when there is none
+# (the build's list of files is written last). After a change, `make web`.
+PAGE_BUILT := $(WEB)/trax-build.json
+serve: $(PAGE_BUILT) ## serve the built page on 127.0.0.1 (building it first if there is none)
 	@echo "The page: http://127.0.0.1:$(SERVE_PORT)/ (Ctrl+C stops the server)"
 	cd $(WEB) && python3 -m http.server $(SERVE_PORT) --bind 127.0.0.1
+$(PAGE_BUILT):
+	@$(MAKE) --no-print-directory web
 
 # What the browser tests (tests/web) run with: node and npm, and playwright-core
 # as package-lock.json pins it (it drives the system's chromium; it downloads no browser).
@@ -118,7 +163,7 @@ SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-f
 SANITIZER_REPORTS := $(CURDIR)/$(ASAN_DIR)/reports
 # Light optimisation and line tables only: quicker to build, and reports still name their lines.
 QUICK_DEBUG := "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
-sanitize: deps-test
+sanitize: deps-test ## build the test programs with ASan and UBSan in build/asan and run them
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) \
 	  "-DCMAKE_C_FLAGS=$(SANITIZERS)" "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)" \
@@ -133,39 +178,25 @@ sanitize: deps-test
 	    echo "sanitizer reports above (kept in $(SANITIZER_REPORTS))"; exit 1; fi; \
 	  [ $$status -eq 0 ] && echo "sanitizers: no reports"; exit $$status
 
-# The libFuzzer harnesses of tests/fuzz, built with clang in $(FUZZ_DIR). Each
-# runs FUZZ_SECONDS from its committed corpus (tests/fuzz/corpus/<harness>);
-# what it adds goes to $(FUZZ_DIR)/corpus. A crash, leak, sanitizer report or
-# hang fails, and the input is kept in $(FUZZ_DIR)/findings/<harness>/.
+# The libFuzzer harnesses of tests/fuzz, built with clang in $(FUZZ_DIR), each
+# run FUZZ_SECONDS by scripts/fuzz-one, FUZZ_AT_ONCE at a time.
 FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-# session_text_fuzzer also starts from every session of the project, where they
-# are kept, and takes the session words from its dictionary. Its runs are
-# bounded by the work meter, not the clock: the timeout is a hang's backstop.
-SESSION_SEEDS := simhost/sessions tests/sweep/sessions tests/wine/sessions
 FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer session_text_fuzzer
-fuzz: deps-test
+fuzz: deps-test ## build the fuzzers in build/fuzz and run each FUZZ_SECONDS
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target trax_fuzzers
-	@for f in $(FUZZERS); do \
-	  mkdir -p $(FUZZ_DIR)/corpus/$$f $(FUZZ_DIR)/findings/$$f || exit 1; \
-	  echo "fuzzing $$f for $(FUZZ_SECONDS) s"; \
-	  case $$f in session_text_fuzzer) dict=-dict=tests/fuzz/$$f.dict; seeds="$(SESSION_SEEDS)";; \
-	    *) dict=; seeds=;; esac; \
-	  $(FUZZ_DIR)/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 $$dict -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/findings/$$f/ $(FUZZ_DIR)/corpus/$$f tests/fuzz/corpus/$$f $$seeds \
-	    > $(FUZZ_DIR)/$$f.log 2>&1 || { tail -60 $(FUZZ_DIR)/$$f.log; \
-	      echo "$$f found a fault; its input: $(FUZZ_DIR)/findings/$$f"; exit 1; }; \
-	  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' $(FUZZ_DIR)/$$f.log; \
-	done
+	@printf '%s\n' $(FUZZERS) | xargs -P $(FUZZ_AT_ONCE) -I '{}' scripts/fuzz-one $(FUZZ_DIR) $(FUZZ_SECONDS) '{}' \
+	  || { echo "fuzzing found a fault (above)"; exit 1; }
 
 # Benchmarks (bench/), built in $(BENCH_DIR) for speed; prints the table and
 # rewrites BENCHMARKS.md, then adds the page's rows (bench-web).
 BENCH_RUN := --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out_format=json
-bench: deps-bench
+bench: deps-bench ## run the benchmarks and rewrite BENCHMARKS.md (with the page's rows)
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target trax_benchmarks
+	@echo "Debian's benchmark library warns below that it was built as DEBUG; the table's end says why the figures stand."
 	$(BENCH_DIR)/bench/plugin_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/plugin_bench.json
 	$(BENCH_DIR)/bench/track_cursor_bench $(BENCH_RUN) --benchmark_out=$(BENCH_DIR)/track_cursor_bench.json
 	@python3 bench/report.py BENCHMARKS.md $(BENCH_DIR) $(BENCH_DIR)/plugin_bench.json $(BENCH_DIR)/track_cursor_bench.json
@@ -175,9 +206,9 @@ bench: deps-bench
 # The page's rows of BENCHMARKS.md (bench/web): its size, first load, and
 # pointer events over 10 000 paths in chromium, and opening and pointer moves
 # over 1 000 to 100 000 paths.
-bench-web: web web-test-deps
+bench-web: web web-test-deps ## only the page's rows of BENCHMARKS.md
 	@mkdir -p $(BENCH_DIR)
 	node bench/web/page-bench.mjs $(WEB) BENCHMARKS.md $(BENCH_DIR)/web.json
 
-clean:
+clean: ## remove build/
 	rm -rf build

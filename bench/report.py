@@ -32,6 +32,13 @@ def nanoseconds(run):
     return run["cpu_time"] * scale
 
 
+# What the benchmark programs print first when the library is Debian's build.
+DEBUG_LIBRARY_NOTE = ("Google Benchmark's own library is a debug build (Debian's libbenchmark), so each program "
+                      "starts with \"***WARNING*** Library was built as DEBUG\". The timed loop comes from the "
+                      "library's header and is compiled into our Release build with the code measured, so the "
+                      "figures are those of Release code.")
+
+
 def first_line(command):
     try:
         return subprocess.run(command, capture_output=True, text=True, check=True).stdout.splitlines()[0]
@@ -127,6 +134,8 @@ def main():
     rows, allocations = figures(results)
     text = table(rows)
     print(text)
+    if context.get("library_build_type") == "debug":
+        print("\n" + DEBUG_LIBRARY_NOTE)
     if allocations != 0:
         print("\nThe plug-in allocated on the heap during a drag message: it must not.")
     about = machine(build_dir, context)
@@ -147,7 +156,10 @@ def main():
                 "substitute host's own work per host call (it formats every call for its trace), the same "
                 "whatever the size of the document.\n")
         f.write("- Heap allocations: `plugin_bench` replaces malloc and its kin with counting versions and "
-                "counts across the drag messages.\n\n")
+                "counts across the drag messages.\n")
+        if context.get("library_build_type") == "debug":
+            f.write(f"- {DEBUG_LIBRARY_NOTE}\n")
+        f.write("\n")
         f.write("## Machine\n\n")
         for key, value in about:
             f.write(f"- {key}: {value}\n")

@@ -4,10 +4,13 @@
   make_dist.py --version V --module TraxTool.aip --out DIR
 
 writes DIR/TraxTool-V-win32.zip with TraxTool.aip, INSTALL.txt (this folder's,
-naming the version, its CRLF line ends kept), LICENSE and SHA256SUMS. The same inputs give the same
-bytes: entries in name order, stored uncompressed (no zlib version shows),
-each dated SOURCE_DATE_EPOCH (else the last commit's time) with fixed
-permissions.
+naming the version), LICENSE.txt and SHA256SUMS.txt, and beside it
+DIR/TraxTool-V-win32.zip.sha256, the archive's own digest in sha256sum's
+format. Every text file in the archive has CRLF line ends and a .txt name,
+so that any Notepad opens it and shows its lines. The same inputs give the
+same bytes: entries in name order, stored uncompressed (no zlib version
+shows), each dated SOURCE_DATE_EPOCH (else the last commit's time) with
+fixed permissions.
 """
 
 import argparse
@@ -30,6 +33,20 @@ def archive_name(version):
     return f"TraxTool-{version}-win32.zip"
 
 
+def digest_name(version):
+    """The file beside the archive that holds its digest."""
+    return archive_name(version) + ".sha256"
+
+
+def digest_line(data, name):
+    """One line of sha256sum's output: the digest, two spaces, the name."""
+    return f"{hashlib.sha256(data).hexdigest()}  {name}\n"
+
+
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n")
+
+
 def source_date_epoch():
     """SOURCE_DATE_EPOCH, else the time of the checkout's last commit, else 1980."""
     if os.environ.get("SOURCE_DATE_EPOCH"):
@@ -45,15 +62,16 @@ def source_date_epoch():
 
 def contents(version, module):
     """The archive's files by name."""
-    # Read as bytes: INSTALL.txt keeps its CRLF line ends, for every Notepad.
+    # INSTALL.txt is read as bytes and packed as it is: the sources keep its
+    # CRLF line ends, and the release test catches a bare LF in them.
     install = (HERE / "INSTALL.txt").read_bytes().decode("utf-8").replace("@VERSION@", version)
     files = {
         "TraxTool.aip": Path(module).read_bytes(),
         "INSTALL.txt": install.encode("utf-8"),
-        "LICENSE": (ROOT / "LICENSE").read_bytes(),
+        "LICENSE.txt": crlf((ROOT / "LICENSE").read_text(encoding="utf-8")).encode("utf-8"),
     }
-    files["SHA256SUMS"] = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n"
-                                  for name, data in sorted(files.items())).encode()
+    sums = "".join(digest_line(data, name) for name, data in sorted(files.items()))
+    files["SHA256SUMS.txt"] = crlf(sums).encode()
     return files
 
 
@@ -72,6 +90,13 @@ def archive_bytes(files, epoch):
     return buffer.getvalue()
 
 
+def write_whole(path, data):
+    """Written aside and renamed: a failed run leaves no half-written file."""
+    partial = path.with_name(path.name + ".partial")
+    partial.write_bytes(data)
+    os.replace(partial, path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--version", required=True)
@@ -82,11 +107,13 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     path = out / archive_name(args.version)
     data = archive_bytes(contents(args.version, args.module), source_date_epoch())
-    # Written aside and renamed: a failed run leaves no half-written archive.
-    partial = path.with_name(path.name + ".partial")
-    partial.write_bytes(data)
-    os.replace(partial, path)
-    print(f"{path}: {len(data)} bytes, SHA-256 {hashlib.sha256(data).hexdigest()}")
+    digest = out / digest_name(args.version)
+    # The old digest goes first, so that a run that fails midway never leaves
+    # an archive beside a digest that is not its own.
+    digest.unlink(missing_ok=True)
+    write_whole(path, data)
+    write_whole(digest, digest_line(data, path.name).encode())
+    print(f"{path}: {len(data)} bytes, SHA-256 {hashlib.sha256(data).hexdigest()} (also in {digest.name})")
     return 0
 
 
