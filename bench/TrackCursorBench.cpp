@@ -21,7 +21,7 @@ std::unique_ptr<simhost::Host> HostWithPaths(int64_t count, std::vector<Point>* 
     std::string error;
     auto host = trax_linked::HostWithOnePath(TRAX_RESOURCES_PATH, &error);
     if (host == nullptr || host->Startup() != kNoError) return nullptr;
-    host->tracing = false;
+    host->SetTracing(false);
     const auto side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(count))));
     for (int64_t i = 1; i < count; ++i) {  // the first is the path the host starts with
         const Point a{static_cast<float>(i % side) * kSpacing, static_cast<float>(i / side) * kSpacing};

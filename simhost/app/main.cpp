@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     Host host;
     host.dialogs().holdMs = settings.holdMs;
     // Writing down every host call is most of a message's cost: only --trace prints them.
-    host.tracing = options.trace;
+    host.SetTracing(options.trace);
     if (!host.Load(settings.module, settings.resources, &error)) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;

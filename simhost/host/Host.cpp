@@ -14,8 +14,6 @@ namespace simhost {
 
 namespace {
 
-Host* currentHost = nullptr;
-
 constexpr int32_t kCheckWord = 0x54524158;  // any value: the plug-in does not read it
 constexpr uint16_t kPropertyListId = 16000;
 constexpr uint32_t kHostVendor = 0x41444245;
@@ -98,9 +96,7 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
 
 // The state's constructor refuses a second host.
 Host::Host()
-    : shiftDown(state_.shiftDown), altDown(state_.altDown), optionWord(state_.optionWord),
-      tracing(state_.trace.enabled), duringCall(state_.duringCall) {
-    currentHost = this;
+    : duringCall(state_.duringCall) {
     for (const char* name : kHostTools) {
         ToolboxTool tool;
         tool.name = name;
@@ -112,10 +108,7 @@ Host::Host()
 Host::~Host() {
     library_.reset();
     state_.module = nullptr;
-    currentHost = nullptr;
 }
-
-Host* Host::Current() { return currentHost; }
 
 bool Host::Load(const std::filesystem::path& module, const std::filesystem::path& resources, std::string* error) {
     std::string reason;
@@ -233,7 +226,7 @@ ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* m
     if (!state_.meter.Charge(WorkPrice::kMessage)) return kErrorWorkSpent;
     const size_t place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
     // Where the system answers the module's GetKeyboardState, the keys are set there.
-    if (SystemServesModuleCalls()) SetSystemModifierKeys(shiftDown, altDown);
+    if (SystemServesModuleCalls()) SetSystemModifierKeys(state_.shiftDown, state_.altDown);
     const ErrorCode result = pluginMain_(caller, selector, message);
     // The plug-in may rewrite the reference (Unload, Shutdown); the host keeps what it left.
     globals_ = static_cast<MessageHeader*>(message)->globals;

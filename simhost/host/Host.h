@@ -43,9 +43,6 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The host whose suites are being called.
-    static Host* Current();
-
     // --- The module ---
     // Loads the module and its resources (empty: the module's path with ".res")
     // and finds the entry point the property list names. False with *error set.
@@ -87,9 +84,12 @@ public:
     // done; a session's player sets its limit.
     WorkMeter& meter() { return state_.meter; }
     DialogHost& dialogs() { return state_.dialogs; }
-    bool& shiftDown;
-    bool& altDown;
-    int32_t& optionWord;  // "AI Plugin Suite" 0/1
+    // The keys held, as the module reads them (and, on Windows, the system).
+    void SetShift(bool down) { state_.shiftDown = down; }
+    void SetAlt(bool down) { state_.altDown = down; }
+    // The module's option word ("AI Plugin Suite" 0/1).
+    int32_t OptionWord() const { return state_.optionWord; }
+    void SetOptionWord(int32_t word) { state_.optionWord = word; }
     void SetPreference(const std::string& key, double value) { state_.preferences[key] = value; }
     void RemovePreference(const std::string& key) { state_.preferences.erase(key); }
     // String lists come from the module's string tables (entry n of list L is
@@ -115,7 +115,8 @@ public:
     int CursorSets() const { return state_.cursors.Sets(); }
 
     // --- Trace and fault injection ---
-    bool& tracing;
+    // Writes down every host call (Trace()); off, nothing is formatted for it.
+    void SetTracing(bool on) { state_.trace.enabled = on; }
     // Runs at every host call the module makes (suites, basic suite, OS calls),
     // after the call is traced and before it does its work: a host that calls
     // the module back from inside a call, as from a dialog or an alert.

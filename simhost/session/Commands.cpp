@@ -255,7 +255,7 @@ bool ParsePref(SessionLine& line, SessionStep* step) {
 bool ParseOptions(SessionLine& line, SessionStep* step) {
     int64_t word = 0;
     if (line.Arguments() != 1 || !line.Integer(1, INT32_MIN, UINT32_MAX, &word)) return false;
-    return Do(step, [word](Player& player) { player.host.optionWord = static_cast<int32_t>(static_cast<uint32_t>(word)); });
+    return Do(step, [word](Player& player) { player.host.SetOptionWord(static_cast<int32_t>(static_cast<uint32_t>(word))); });
 }
 
 bool ParseKeys(SessionLine& line, SessionStep* step) {

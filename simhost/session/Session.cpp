@@ -122,8 +122,8 @@ ErrorCode Player::Tool(const char* selector, Point at, bool shift, bool alt) {
         if (options.messageNotSent) options.messageNotSent(selector);
         return kNoError;
     }
-    host.shiftDown = heldShift || shift;
-    host.altDown = heldAlt || alt;
+    host.SetShift(heldShift || shift);
+    host.SetAlt(heldAlt || alt);
     pointer = at;
     ErrorCode result = kNoError;
     if (selector == std::string(kSelectorTrackCursor)) {

@@ -279,7 +279,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     if (failing != nullptr) host.FailNthCall(failing->hostCall, code);
     // A failing run writes down its armed call alone: formatting every call's
     // arguments for the trace is most of what a call costs.
-    const auto traceNext = [&] { host.tracing = failing == nullptr || host.CallsMade() + 1 == failing->hostCall; };
+    const auto traceNext = [&] { host.SetTracing(failing == nullptr || host.CallsMade() + 1 == failing->hostCall); };
     traceNext();
 
     int numbered = 0;

@@ -50,7 +50,7 @@ std::string WebApp::Open(const std::string& session) {
     session_.reset();
     host_.reset();  // one host is current at a time: the old one goes first
     host_ = std::make_unique<Host>();
-    host_->tracing = false;
+    host_->SetTracing(false);
     picture_ = simhost::Picture{};
     report_.str("");
     boxesShown_ = 0;

@@ -91,10 +91,11 @@ void Pressed(Host& host) {
 
 std::function<ErrorCode(Host&)> DragWith(bool shift, bool alt) {
     return [shift, alt](Host& host) {
-        host.shiftDown = shift;
-        host.altDown = alt;
+        host.SetShift(shift);
+        host.SetAlt(alt);
         const ErrorCode result = host.MouseDrag(Point{160, 130});
-        host.shiftDown = host.altDown = false;
+        host.SetShift(false);
+        host.SetAlt(false);
         return result;
     };
 }
@@ -249,7 +250,7 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             EXPECT_LE(PluginLines(*host), linesAtMost) << "one line at most per press";
             if (std::string(scene.name) == "Startup") {
                 EXPECT_EQ(host->LiveBlocks(), TraceHas(*host, kBlocksSuiteName, 0, "0") ? 1u : 0u);
-                EXPECT_EQ((host->optionWord & 0x2) != 0, TraceHas(*host, kPluginSuiteName, 1, "0"));
+                EXPECT_EQ((host->OptionWord() & 0x2) != 0, TraceHas(*host, kPluginSuiteName, 1, "0"));
                 EXPECT_EQ(host->PluginTool() != nullptr, TraceHas(*host, kToolSuiteName, 0, "0"));
             }
             if (std::string(scene.name) == "Shutdown") {

@@ -84,11 +84,11 @@ std::string AllSuites() {
 
 ErrorCode ShiftDragWithoutConstrainAngle(Host& host) {
     host.RemovePreference("constrain/angle");
-    host.shiftDown = true;
+    host.SetShift(true);
     EXPECT_EQ(host.MouseDown(Point{300, 300}), kNoError);
     const ErrorCode result = host.MouseDrag(Point{350, 320});
     EXPECT_EQ(host.MouseUp(Point{350, 320}), kNoError);
-    host.shiftDown = false;
+    host.SetShift(false);
     host.SetPreference("constrain/angle", 0.0);
     return result;
 }

@@ -34,16 +34,16 @@ const Step kSession[] = {
     {"drag", [](Host& h) { return h.MouseDrag(Point{190, 150}); }},
     {"drag with Shift",
      [](Host& h) {
-         h.shiftDown = true;
+         h.SetShift(true);
          const ErrorCode result = h.MouseDrag(Point{170, 185});
-         h.shiftDown = false;
+         h.SetShift(false);
          return result;
      }},
     {"drag with Alt",
      [](Host& h) {
-         h.altDown = true;
+         h.SetAlt(true);
          const ErrorCode result = h.MouseDrag(Point{160, 175});
-         h.altDown = false;
+         h.SetAlt(false);
          return result;
      }},
     {"release", [](Host& h) { return h.MouseUp(Point{160, 175}); }},
@@ -52,9 +52,9 @@ const Step kSession[] = {
     {"drag with Shift and no constrain angle: an error box",
      [](Host& h) {
          h.RemovePreference("constrain/angle");
-         h.shiftDown = true;
+         h.SetShift(true);
          const ErrorCode result = h.MouseDrag(Point{340, 330});
-         h.shiftDown = false;
+         h.SetShift(false);
          h.SetPreference("constrain/angle", 0.0);
          return result;
      }},

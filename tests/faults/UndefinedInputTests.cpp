@@ -82,8 +82,8 @@ TEST_F(UndefinedInput, PointsAndAnglesThatAreNotFiniteNumbersEndEveryMessage) {
         for (size_t p = 0; p < std::size(points); ++p) {
             for (int keys = 0; keys < 4; ++keys) {
                 SCOPED_TRACE(testing::Message() << "angle " << a << ", point " << p << ", keys " << keys);
-                host->shiftDown = (keys & 1) != 0;
-                host->altDown = (keys & 2) != 0;
+                host->SetShift((keys & 1) != 0);
+                host->SetAlt((keys & 2) != 0);
                 EXPECT_EQ(host->TrackCursor(points[p]), kNoError);
                 EXPECT_EQ(host->MouseDown(points[p]), kNoError);
                 EXPECT_EQ(host->MouseDrag(points[(p + 1) % std::size(points)]), kNoError);
@@ -94,7 +94,8 @@ TEST_F(UndefinedInput, PointsAndAnglesThatAreNotFiniteNumbersEndEveryMessage) {
             }
         }
     }
-    host->shiftDown = host->altDown = false;
+    host->SetShift(false);
+    host->SetAlt(false);
     size_t lines = 0;
     for (const auto& [layer, art] : host->document().ArtsInPaintOrder()) lines += art->madeByPlugin ? 1 : 0;
     EXPECT_EQ(lines, presses) << "one line per press";

@@ -102,7 +102,7 @@ public:
         std::string error;
         host_ = trax_linked::HostWithOnePath(TRAX_RESOURCES_PATH, &error);
         if (host_ == nullptr) Broken("cannot set up the host:", error);
-        host_->tracing = false;
+        host_->SetTracing(false);
     }
     ~Run() {
         host_.reset();
@@ -170,7 +170,7 @@ private:
     // Changes to the world between messages.
     void Setting() {
         switch (in_.ConsumeIntegralInRange<int>(0, 10)) {
-            case 0: host_->shiftDown = in_.ConsumeBool(); host_->altDown = in_.ConsumeBool(); break;
+            case 0: host_->SetShift(in_.ConsumeBool()); host_->SetAlt(in_.ConsumeBool()); break;
             case 1: {
                 const std::string suite = Pick(in_, kFaultSuites);
                 const int entry = suite == "LoadCursorA" || suite == "GetKeyboardState" ? -1 : Pick(in_, kFaultEntries);
@@ -202,7 +202,7 @@ private:
                                           simhost::DefaultPathStyle(), in_.ConsumeIntegralInRange<int32_t>(0, 7));
                 break;
             }
-            case 9: host_->optionWord = in_.ConsumeIntegral<int32_t>(); break;
+            case 9: host_->SetOptionWord(in_.ConsumeIntegral<int32_t>()); break;
             default: host_->SetTargetTool(in_.ConsumeBool() ? host_->ToolNamed("Pen") : nullptr); break;
         }
     }

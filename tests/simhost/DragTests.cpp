@@ -18,12 +18,13 @@ class DragTest : public StartedHostTest {
 protected:
     // A press at `anchor`, one drag to `pointer`, the release; returns the result of the drag.
     ErrorCode Stroke(Point anchor, Point pointer, bool shift = false, bool alt = false) {
-        host->shiftDown = shift;
-        host->altDown = alt;
+        host->SetShift(shift);
+        host->SetAlt(alt);
         EXPECT_EQ(host->MouseDown(anchor), 0);
         const ErrorCode result = host->MouseDrag(pointer);
         EXPECT_EQ(host->MouseUp(pointer), 0);
-        host->shiftDown = host->altDown = false;
+        host->SetShift(false);
+        host->SetAlt(false);
         return result;
     }
 
@@ -120,7 +121,7 @@ TEST_F(DragTest, ShiftWithoutTheConstrainPreferenceDrawsNothingAndReportsTheCode
     ASSERT_EQ(Lines().size(), 1u);
 
     host->RemovePreference("constrain/angle");
-    host->shiftDown = true;
+    host->SetShift(true);
     EXPECT_EQ(host->MouseDrag(Point{400, 220}), simhost::kErrorNoPreference);
     EXPECT_EQ(host->MouseUp(Point{400, 220}), 0);
     EXPECT_TRUE(Lines().empty()) << "the previous line was taken back, and no new one made";

@@ -67,9 +67,9 @@ TEST_F(StartupTest, OptionWordGetsBitTwoAndKeepsTheOthers) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         if (!host->Loaded()) LoadModule();
-        host->optionWord = cases[i].before;
+        host->SetOptionWord(cases[i].before);
         ASSERT_EQ(host->Startup(), 0);
-        EXPECT_EQ(host->optionWord, cases[i].after);
+        EXPECT_EQ(host->OptionWord(), cases[i].after);
         ASSERT_EQ(host->Shutdown(), 0);
     }
 }
@@ -99,10 +99,10 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
         host.reset();
         host = std::make_unique<simhost::Host>();
         LoadModule(dir.path() / "TraxTool.res");
-        host->optionWord = 0x5;
+        host->SetOptionWord(0x5);
 
         EXPECT_EQ(host->Startup(), cases[i].result);
-        EXPECT_EQ(host->optionWord, 0x7) << "the option bit is set before the icons are made";
+        EXPECT_EQ(host->OptionWord(), 0x7) << "the option bit is set before the icons are made";
         const bool added = !CallsOf("AI Tool Suite").empty();
         EXPECT_EQ(added, cases[i].result == 0) << "the toolbox is not touched after a first unusable icon";
         EXPECT_EQ(host->PluginTool() != nullptr, cases[i].result == 0);
