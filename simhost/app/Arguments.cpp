@@ -191,7 +191,7 @@ void WriteHelp(std::ostream& out) {
     out << "\nSession commands, one a line (\"#\" starts a comment, \"double quotes\" keep spaces, y points up):\n";
     rows.clear();
     for (const SessionCommand& command : SessionCommands()) {
-        rows.emplace_back(std::string(command.usage), std::string(command.meaning));
+        rows.emplace_back(std::string(command.usage), CommandMeaning(command));
     }
     WriteTable(out, rows);
 }

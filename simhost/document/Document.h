@@ -105,8 +105,11 @@ public:
     const std::map<int32_t, Art>& Arts() const { return arts_; }
     int32_t NextArtId() const { return nextId_; }
 
+    // The hit test's tolerance when a session sets none.
+    static constexpr float kDefaultTolerance = 3.0f;
+
     PathStyle currentStyle{};
-    float tolerance = 3.0f;
+    float tolerance = kDefaultTolerance;
 
     // --- Suite operations (undoable, recorded in the open transaction) ---
     // Creates empty art of `type` placed by `paintOrder` relative to `reference`

@@ -463,8 +463,8 @@ constexpr SessionCommand kCommands[] = {
      "existing path art; P is x,y (a corner) or x,y:inx,iny:outx,outy", ParsePath},
     {"text", "text X Y SIZE \"TEXT\" [locked] [hidden]", "existing text art (art that is not a path)", ParseText},
     {"tolerance", "tolerance T",
-     "the hit test's tolerance in document units, more than 0 and at most 1000 (default 3); a view sets it to its "
-     "pixels / zoom",
+     "the hit test's tolerance in document units, more than 0 and at most {most-tolerance} (default "
+     "{default-tolerance}); a view sets it to its pixels / zoom",
      ParseTolerance},
     {"pref", "pref KEY VALUE | pref KEY none", "a real-number preference (e.g. constrain/angle); none removes it",
      ParsePref},
@@ -475,7 +475,7 @@ constexpr SessionCommand kCommands[] = {
     {"drag", "drag X Y [shift] [alt]", "\"AI Mouse Drag\" to (X, Y)", ParseDrag},
     {"up", "up X Y [shift] [alt]", "\"AI Mouse Up\" at (X, Y)", ParseUp},
     {"drag-to", "drag-to X Y STEPS [shift] [alt]",
-     "STEPS drag messages (1 to 1000) from the pointer's last position", ParseDragTo},
+     "STEPS drag messages (1 to {drag-steps}) from the pointer's last position", ParseDragTo},
     {"tool", "tool NAME | tool default",
      "tool messages go to tool NAME (e.g. \"Pen\") or to the module's own", ParseTool},
     {"undo", "undo", "the user's undo: takes back the last press (or other step)", ParseUndo},
@@ -509,5 +509,20 @@ static_assert(UsagesBeginWithTheirVerbs());
 }  // namespace
 
 std::span<const SessionCommand> SessionCommands() { return kCommands; }
+
+std::string CommandMeaning(const SessionCommand& command, const InputBudget& budget) {
+    const std::pair<std::string_view, std::string> figures[] = {
+        {"{most-tolerance}", SvgNumber(budget.tolerance)},
+        {"{default-tolerance}", SvgNumber(Document::kDefaultTolerance)},
+        {"{drag-steps}", std::to_string(budget.dragSteps)},
+    };
+    std::string meaning(command.meaning);
+    for (const auto& [name, figure] : figures) {
+        for (size_t at = meaning.find(name); at != std::string::npos; at = meaning.find(name, at + figure.size())) {
+            meaning.replace(at, name.size(), figure);
+        }
+    }
+    return meaning;
+}
 
 }  // namespace simhost

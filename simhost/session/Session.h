@@ -63,6 +63,9 @@ struct SessionCommand {
     bool (*parse)(SessionLine& line, SessionStep* step);
 };
 std::span<const SessionCommand> SessionCommands();
+// A command's meaning as the help prints it: each {most-tolerance},
+// {default-tolerance} and {drag-steps} replaced by that bound or default.
+std::string CommandMeaning(const SessionCommand& command, const InputBudget& budget = kDefaultBudget);
 
 class Session {
 public:

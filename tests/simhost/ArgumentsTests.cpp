@@ -1,6 +1,7 @@
 // The program's command line and its help, which both tables make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ std::string FlatHelp() {
     return flat;
 }
 
+// The figures the commands' help names are the bounds and defaults themselves.
+TEST(SimhostHelp, CommandsNameTheirBoundsAndDefaults) {
+    const struct {
+        const char* verb;
+        const char* figures;
+    } cases[] = {{"tolerance", "at most 1000 (default 3)"}, {"drag-to", "(1 to 1000)"}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto commands = simhost::SessionCommands();
+        const auto command = std::find_if(commands.begin(), commands.end(),
+                                          [&](const simhost::SessionCommand& c) { return c.verb == cases[i].verb; });
+        ASSERT_NE(command, commands.end()) << "case " << i;
+        EXPECT_NE(simhost::CommandMeaning(*command).find(cases[i].figures), std::string::npos)
+            << "case " << i << ": " << simhost::CommandMeaning(*command);
+    }
+}
+
 // Every verb the parser takes and every option it reads has its row in the help.
 TEST(SimhostHelp, ListsEverySessionCommandAndOption) {
     const std::string help = FlatHelp();
@@ -40,8 +57,10 @@ TEST(SimhostHelp, ListsEverySessionCommandAndOption) {
         std::string error;
         simhost::Session::Parse(verb, "verb.session", &error);
         EXPECT_EQ(error.find("unknown command"), std::string::npos) << verb << ": " << error;
-        EXPECT_NE(help.find(" " + std::string(command.usage) + " " + std::string(command.meaning) + " "), std::string::npos)
-            << verb;
+        const std::string meaning = simhost::CommandMeaning(command);
+        EXPECT_NE(help.find(" " + std::string(command.usage) + " " + meaning + " "), std::string::npos) << verb;
+        // Every figure the meaning names is filled in.
+        EXPECT_EQ(meaning.find('{'), std::string::npos) << verb << ": " << meaning;
     }
     for (const simhost::ProgramOption& option : simhost::ProgramOptions()) {
         std::string row;
