@@ -92,6 +92,10 @@ public:
     void SetOptionWord(int32_t word) { state_.optionWord = word; }
     void SetPreference(const std::string& key, double value) { state_.preferences[key] = value; }
     void RemovePreference(const std::string& key) { state_.preferences.erase(key); }
+    std::optional<double> Preference(const std::string& key) const {
+        const auto found = state_.preferences.find(key);
+        return found == state_.preferences.end() ? std::nullopt : std::optional<double>(found->second);
+    }
     // String lists come from the module's string tables (entry n of list L is
     // string L + n). An entry set here reads `text` instead, whatever the tables
     // hold; an empty text reads as a missing entry (it ends an error list).

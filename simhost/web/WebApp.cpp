@@ -1,9 +1,11 @@
 #include "simhost/web/WebApp.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "host/PluginFacts.h"
 #include "simhost/formats/ResourceDecode.h"
 #include "simhost/linked/LinkedPlugin.h"
 #include "simhost/render/BoxPicture.h"
@@ -71,6 +73,9 @@ std::string WebApp::Open(const std::string& session) {
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
     scene.Field("width", picture_.width).Field("height", picture_.height);
+    // The constrain angle the session left, for the page's field: null when it removed it.
+    scene.Field("constrainAngle",
+                host_->Preference(kConstrainAnglePreference).value_or(std::numeric_limits<double>::quiet_NaN()));
     // The picture without its art: the ground, the guides and the title (the
     // session's bounds keep it far within the picture budget).
     std::string unused;

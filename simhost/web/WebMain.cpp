@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/PluginFacts.h"
 #include "simhost/formats/Budget.h"
 #include "simhost/web/WebApp.h"
 
@@ -38,6 +39,8 @@ EMSCRIPTEN_KEEPALIVE const char* trax_play(const char* lines, size_t bytes) {
 EMSCRIPTEN_KEEPALIVE size_t trax_session_bytes() { return simhost::kDefaultBudget.sessionBytes; }
 // The most a session's tolerance line may say, in document units.
 EMSCRIPTEN_KEEPALIVE float trax_most_tolerance() { return simhost::kDefaultBudget.tolerance; }
+// The key of the preference that holds the constrain angle, as a `pref` line names it.
+EMSCRIPTEN_KEEPALIVE const char* trax_constrain_preference() { return kConstrainAnglePreference; }
 EMSCRIPTEN_KEEPALIVE const char* trax_session() { return Answer(app.SessionText()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_session_since(size_t from) { return Answer(app.SessionSince(from)); }
 EMSCRIPTEN_KEEPALIVE const char* trax_picture() { return Answer(app.Picture()); }

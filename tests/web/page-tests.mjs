@@ -859,6 +859,24 @@ test('a program that traps is started again: the drawing shown before is back an
   }
 });
 
+test('the constrain angle field shows the angle the opened session left the host with', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    { text: 'pref constrain/angle 12.5\n', shown: '12.5' },
+    { text: 'pref constrain/angle 40\npref constrain/angle none\n', shown: '' },
+    { text: 'pref constrain/angle -7.25\nlayer Art\n', shown: '-7.25' },
+    { text: 'layer Art\n', shown: '0' },  // the host's own default
+  ];
+  for (const [i, c] of cases.entries()) {
+    await openThroughControl(page, `constrain-${i}.session`, c.text, /^Ready|^Opened/);
+    // The status may still say what the case before it said: wait for this file's drawing.
+    await page.waitForFunction((session) => window.traxPage.session().then((s) => s === session), c.text, { timeout: 15000 })
+      .catch(() => assert.fail(`case ${i}: the file did not open`));
+    await settled(page);
+    assert.equal(await page.inputValue('#constrain'), c.shown, `case ${i}`);
+  }
+});
+
 test('a session that sends no message replays natively to the drawing the page shows', async (t) => {
   const page = await openPage(t);
   await openThroughControl(page, 'artboard.session', 'document 200 100\n', /^Ready/);

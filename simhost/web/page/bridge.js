@@ -25,7 +25,7 @@ export class Refused extends Error {}
 let worker = null;
 let ready = false;
 let broken = null;     // why no program could start: every call fails with it
-let bounds = null;     // {sessionBytes, mostTolerance}, as the program answered when it started
+let bounds = null;     // {sessionBytes, mostTolerance, constrainPreference}, as the program answered when it started
 let nextId = 1;
 let inFlight = null;   // the call the worker is running: {id, name, args, sent, resolve, reject}
 const waiting = [];    // calls not sent yet: {name, args, coalesce, resolve, reject}
@@ -197,6 +197,11 @@ export function sessionBytes() {
 // The most a session's tolerance line may say, in document units.
 export function mostTolerance() {
   return bounds.mostTolerance;
+}
+
+// The key of the preference that holds the constrain angle.
+export function constrainPreference() {
+  return bounds.constrainPreference;
 }
 
 function settle() {

@@ -1,6 +1,6 @@
 // The controls around the drawing: undo and redo, the held keys, the
 // constrain angle, the view's buttons and menu, faults, files, and their keys.
-import { call, onBusy, sessionBytes, stop, Stopped } from './bridge.js';
+import { call, constrainPreference, onBusy, sessionBytes, stop, Stopped } from './bridge.js';
 import { boxOpen } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
@@ -67,7 +67,7 @@ $('constrain').addEventListener('change', act(() => {
   const value = $('constrain').value.trim();
   const angle = Number(value);
   if (value !== '' && !Number.isFinite(angle)) return;
-  play(`pref constrain/angle ${value === '' ? 'none' : number(angle)}`);
+  play(`pref ${constrainPreference()} ${value === '' ? 'none' : number(angle)}`);
 }));
 
 $('lock-layer').addEventListener('change', act(() => {
@@ -136,9 +136,8 @@ onBusy((busy) => { $('working').hidden = !busy; });
 $('stop').addEventListener('click', stop);
 
 // What a session sets that the controls show.
-onOpen((scene, text) => {
-  const angle = [...text.matchAll(/^\s*pref\s+constrain\/angle\s+(\S+)/gm)].pop();
-  $('constrain').value = angle && angle[1] !== 'none' ? angle[1] : '';
+onOpen((scene) => {
+  $('constrain').value = scene.constrainAngle === null ? '' : number(scene.constrainAngle);
   $('fault').value = '';
 });
 

@@ -63,7 +63,11 @@ self.onmessage = async ({ data: { id, name, args } }) => {
 
 try {
   wasm = await TraxModule({ wasmBinary: await programBytes() });
-  self.postMessage({ ready: { sessionBytes: wasm._trax_session_bytes(), mostTolerance: wasm._trax_most_tolerance() } });
+  self.postMessage({ ready: {
+    sessionBytes: wasm._trax_session_bytes(),
+    mostTolerance: wasm._trax_most_tolerance(),
+    constrainPreference: wasm.UTF8ToString(wasm._trax_constrain_preference()),
+  } });
 } catch (error) {
   self.postMessage({ failed: String(error && error.message ? error.message : error) });
 }
