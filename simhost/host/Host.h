@@ -83,6 +83,7 @@ public:
     // All the work of the messages sent and the calls made, charged as it is
     // done; a session's player sets its limit.
     WorkMeter& meter() { return state_.meter; }
+    const WorkMeter& meter() const { return state_.meter; }
     DialogHost& dialogs() { return state_.dialogs; }
     // The keys held, as the module reads them (and, on Windows, the system).
     void SetShift(bool down) { state_.shiftDown = down; }

@@ -40,6 +40,8 @@ public:
     // Cursor group `id` of the module's resources: size, hot spot, and one
     // pixel a character ('.' transparent, 'b' black, 'w' white, 'i' inverted).
     std::string Cursor(int id) const;
+    // The host of the drawing open, null before the first Open: for a test's own checks.
+    const Host* OpenHost() const { return host_.get(); }
 
 private:
     // The art changed since the last answer, boxes closed since, the cursor and the line.

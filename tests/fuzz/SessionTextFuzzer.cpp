@@ -58,8 +58,7 @@ private:
 // Every host call the module made is on the meter, unless the meter ran out
 // (then calls are refused uncharged): work the meter does not see is work
 // that no budget bounds.
-void ExpectCallsCharged() {
-    simhost::Host& host = *simhost::Host::Current();
+void ExpectCallsCharged(const simhost::Host& host) {
     const simhost::WorkMeter& meter = host.meter();
     const auto calls = static_cast<uint64_t>(host.CallsMade());
     if (!meter.Spent() && calls * simhost::WorkPrice::kHostCall > meter.Used()) {
@@ -85,7 +84,7 @@ PageEnd PlayOnPage(std::string_view opening, std::string_view lines) {
         answers.Charge(page.Play(std::string(lines.substr(at, end + 1 - at))), "Play");
         at = end + 1;
     }
-    ExpectCallsCharged();
+    if (page.OpenHost() != nullptr) ExpectCallsCharged(*page.OpenHost());
     PageEnd result;
     result.picture = answers.Charge(page.Picture(), "Picture");
     result.kept = answers.Charge(page.SessionText(), "SessionText");
