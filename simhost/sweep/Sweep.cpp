@@ -16,8 +16,15 @@ namespace simhost {
 namespace {
 
 constexpr const char* kBasicSuite = "basic";
-constexpr int kAcquireEntry = TRAX_ENTRY_NUMBER(BasicSuite, AcquireSuite);
-constexpr int kReleaseEntry = TRAX_ENTRY_NUMBER(BasicSuite, ReleaseSuite);
+
+// One host entry: a suite's name (or "basic", or an OS call's name) and the slot's number.
+struct EntryId {
+    std::string_view suite;
+    int entry;
+};
+#define SIMHOST_ENTRY_ID(Name, slot) EntryId{k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot)}
+constexpr EntryId kAcquire{kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, AcquireSuite)};
+constexpr EntryId kRelease{kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, ReleaseSuite)};
 
 // The suites in the order the plug-in's table acquires them at every message.
 #define SIMHOST_SWEEP_TABLE_ROW(Name, slot) k##Name##SuiteName,
@@ -31,12 +38,10 @@ int TableRow(const char* suite) {
     return static_cast<int>(found - std::begin(kTableOrder));
 }
 
-bool Is(const std::string& suite, int entry, const char* name, int number) { return suite == name && entry == number; }
-bool Is(const SweptCall& call, const char* name, int number) { return Is(call.suite, call.entry, name, number); }
-// Whether suite / entry is slot `slot` of suite Name.
-#define SIMHOST_IS_ENTRY(suite, entry, Name, slot) Is(suite, entry, k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot))
-bool IsAcquisition(const SweptCall& call) { return Is(call, kBasicSuite, kAcquireEntry); }
-bool IsRelease(const SweptCall& call) { return Is(call, kBasicSuite, kReleaseEntry); }
+bool Is(const std::string& suite, int entry, EntryId id) { return suite == id.suite && entry == id.entry; }
+bool Is(const SweptCall& call, EntryId id) { return Is(call.suite, call.entry, id); }
+bool IsAcquisition(const SweptCall& call) { return Is(call, kAcquire); }
+bool IsRelease(const SweptCall& call) { return Is(call, kRelease); }
 
 bool Unreported(ErrorCode result) { return result == kNoError || result == kErrorSuiteFailed || result == kErrorStop; }
 
@@ -230,19 +235,12 @@ std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     return "";
 }
 
-// One host entry: a suite's name (or "basic", or an OS call's name) and the slot's number.
-struct EntryId {
-    std::string_view suite;
-    int entry;
-};
-#define SIMHOST_ENTRY_ID(Name, slot) EntryId{k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot)}
-
 // Entries whose failure leaves the message's result as it was.
 const EntryId kResultsLeft[] = {
     // Results not tested: a release, the tool lookup by name, the undo at a
     // drag, the hit release, the style read, the list strings, the module
     // handle for the cursor, a freed block.
-    {kBasicSuite, kReleaseEntry}, SIMHOST_ENTRY_ID(Tool, ToolNumberByName), SIMHOST_ENTRY_ID(Undo, UndoRecentChanges),
+    kRelease, SIMHOST_ENTRY_ID(Tool, ToolNumberByName), SIMHOST_ENTRY_ID(Undo, UndoRecentChanges),
     SIMHOST_ENTRY_ID(HitTest, ReleaseHit), SIMHOST_ENTRY_ID(PathStyle, ReadCurrentPathStyle),
     SIMHOST_ENTRY_ID(AdmBasic, ReadListString), SIMHOST_ENTRY_ID(Access, GetAccessRef),
     SIMHOST_ENTRY_ID(Access, GetModuleInstance), SIMHOST_ENTRY_ID(Blocks, FreeBlock), SIMHOST_ENTRY_ID(User, NumberToText),
@@ -261,10 +259,10 @@ ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string&
                          ErrorCode unfailed) {
     // The tool's icon answers with an unusable icon, which fails the startup.
     const bool secondIcon = arguments.find(std::to_string(kToolSecondIconBaseId)) != std::string::npos;
-    if (SIMHOST_IS_ENTRY(suite, entry, Icon, IconFromResource)) return secondIcon ? unfailed : kErrorNoIcon;
+    if (Is(suite, entry, SIMHOST_ENTRY_ID(Icon, IconFromResource))) return secondIcon ? unfailed : kErrorNoIcon;
     const bool leavesResult =
         std::any_of(std::begin(kResultsLeft), std::end(kResultsLeft),
-                    [&](const EntryId& left) { return left.suite == suite && left.entry == entry; }) ||
+                    [&](const EntryId& left) { return Is(suite, entry, left); }) ||
         std::find(std::begin(kCallersLeft), std::end(kCallersLeft), suite) != std::end(kCallersLeft);
     return leavesResult ? unfailed : code;
 }
@@ -465,16 +463,16 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     }
 
     // What stays done, and what stays held: only what the host refused to take back.
-    const bool undoRefused = SIMHOST_IS_ENTRY(call.suite, call.entry, Undo, UndoRecentChanges);
+    const bool undoRefused = Is(call, SIMHOST_ENTRY_ID(Undo, UndoRecentChanges));
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
         breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
                            " without a fault");
     }
     const bool freeRefused =
-        SIMHOST_IS_ENTRY(call.suite, call.entry, Blocks, FreeBlock) ||
+        Is(call, SIMHOST_ENTRY_ID(Blocks, FreeBlock)) ||
         (IsAcquisition(call) && message.selector == kSelectorShutdown);
     if (run.blocks > (freeRefused ? 1u : 0u)) breaches.push_back(std::to_string(run.blocks) + " blocks left");
-    if (run.hits > (SIMHOST_IS_ENTRY(call.suite, call.entry, HitTest, ReleaseHit) ? 1u : 0u))
+    if (run.hits > (Is(call, SIMHOST_ENTRY_ID(HitTest, ReleaseHit)) ? 1u : 0u))
         breaches.push_back(std::to_string(run.hits) + " hit records left");
     const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
     if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
