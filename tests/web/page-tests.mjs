@@ -916,6 +916,9 @@ test('a finger and a pen draw as the mouse does, on a screen of two device pixel
   await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
   await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
   assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
+  // The page lays itself out again for the new metrics: the points below are read from that layout.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await settled(page);
   const strokes = [
     { kind: 'touch', from: { x: 110, y: 330 }, to: { x: 210, y: 372 } },
     { kind: 'pen', from: { x: 120, y: 390 }, to: { x: 40, y: 360 } },
