@@ -5,18 +5,22 @@
 // WebAssembly call inside it, the
 // opening of and pointer moves over documents of 1 000 to 100 000 paths, and
 // opening the largest session the bounds on sessions allow.
-//   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json
+//   node bench/web/page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json [--sizes]
 // Prints the rows and writes them into BENCHMARKS.md as its section "The page
-// in a browser" (replacing the one there). Measures; asserts nothing.
+// in a browser" (replacing the one there). With --sizes, only the table by
+// the size of the drawing, printed, BENCHMARKS.md left as it is. Measures;
+// asserts nothing.
 import { readFileSync, statSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { resolve } from 'node:path';
 import { openBrowser, servePage } from '../../tests/web/browser.mjs';
 
-const [pageDir, benchmarksPath, resultPath] = process.argv.slice(2).map((p) => resolve(p));
+const arguments_ = process.argv.slice(2);
+const sizesOnly = arguments_.includes('--sizes');
+const [pageDir, benchmarksPath, resultPath] = arguments_.filter((a) => a !== '--sizes').map((p) => resolve(p));
 if (!resultPath) {
-  console.error('usage: page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json');
+  console.error('usage: page-bench.mjs PAGE_DIR BENCHMARKS.md RESULT.json [--sizes]');
   process.exit(2);
 }
 
@@ -171,7 +175,7 @@ try {
 
   // First load: an empty cache each time, to the page ready to draw.
   const loads = [];
-  for (let i = 0; i < LOADS; i += 1) {
+  for (let i = 0; i < (sizesOnly ? 1 : LOADS); i += 1) {
     await cdp.send('Network.clearBrowserCache');
     await page.goto('about:blank');
     await page.goto(`${server.url}?help=0`);  // the help a first visitor sees would stand over the drawing
@@ -181,7 +185,7 @@ try {
   results.loadMs = { median: percentile(loads, 50), max: Math.max(...loads), runs: loads };
 
   // The large document.
-  results.open = await page.evaluate(openInPage, largeSession());
+  if (!sizesOnly) results.open = await page.evaluate(openInPage, largeSession());
   await page.evaluate(instrument);
 
   const box = await page.locator('#picture svg').first().boundingBox();
@@ -201,13 +205,13 @@ try {
     }
     return page.evaluate(() => window.benchSamples.splice(0));
   };
-  const moves = await moveOver(MOVES);
+  const moves = sizesOnly ? [] : await moveOver(MOVES);
 
   // A long drag: the line is drawn again at every step.
   const start = at(0.3, 0.6);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
-  for (let i = 1; i <= DRAG_STEPS; i += 1) {
+  for (let i = 1; i <= (sizesOnly ? 0 : DRAG_STEPS); i += 1) {
     const p = at(0.3 + 0.4 * i / DRAG_STEPS, 0.6 - 0.3 * i / DRAG_STEPS);
     await page.mouse.move(p.x, p.y);
     await settle();
@@ -249,10 +253,12 @@ try {
   }
 
   // The largest session: from the call to the next paint, and inside the WebAssembly call.
-  const largest = largestSession();
-  results.largest = await page.evaluate(openInPage, largest.text);
-  results.largest.guides = await page.evaluate(() => document.querySelectorAll('#picture svg #guides line').length);
-  Object.assign(results.largest, { paths: largest.paths, points: largest.points, bytes: largest.bytes });
+  if (!sizesOnly) {
+    const largest = largestSession();
+    results.largest = await page.evaluate(openInPage, largest.text);
+    results.largest.guides = await page.evaluate(() => document.querySelectorAll('#picture svg #guides line').length);
+    Object.assign(results.largest, { paths: largest.paths, points: largest.points, bytes: largest.bytes });
+  }
   results.chromium = await browser.context.browser()?.version() ?? (await page.evaluate(() => navigator.userAgent));
 } finally {
   await browser.close();
@@ -267,7 +273,7 @@ writeFileSync(resultPath, JSON.stringify(results, null, 2) + '\n');
 
 const ms = (v) => `${v.toFixed(2)} ms`;
 const kb = (v) => `${(v / 1024).toFixed(0)} KiB`;
-const rows = [
+const rows = sizesOnly ? [] : [
   ['WebAssembly program (trax.wasm)', kb(results.wasmBytes), `${kb(results.wasmGzipBytes)} gzipped; goal 1 MB or less; trax.js ${kb(results.scriptBytes)}`],
   ['First load, empty cache, to ready', ms(results.loadMs.median), `median of ${LOADS}, slowest ${ms(results.loadMs.max)}; goal 1 s or less`],
   ['Pointer move, 10 000 paths: the page\'s work, p95', ms(results.moves.p95PageWork), `median ${ms(results.moves.medianPageWork)}; ${results.moves.count} moves; goal 8 ms`],
@@ -300,8 +306,9 @@ const sizeTable = markdownTable(
     `${ms(size.moves.p95PageWork)} (median ${ms(size.moves.medianPageWork)})`,
     `${ms(size.moves.p95FromHandler)} (median ${ms(size.moves.medianFromHandler)})`, ms(size.moves.p95Call),
   ]));
-console.log(table);
+if (!sizesOnly) console.log(table);
 console.log(sizeTable);
+if (sizesOnly) process.exit(0);
 
 const largest = results.sizes.filter((size) => size.styles === 1).pop();
 const share = (part, whole) => `${Math.round((100 * part) / whole)} %`;

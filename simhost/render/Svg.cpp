@@ -66,15 +66,18 @@ std::string SimplePathData(const Art& art, float height) {
     return d;
 }
 
-void SetStyle(SvgElement& path, const PathStyle& style) {
-    path.Set("fill", style.fillPaint != 0 ? ColorText(style.fillColor) : "none");
+ArtDrawing::Attributes PathStyleAttributes(const PathStyle& style) {
+    ArtDrawing::Attributes attributes;
+    attributes.emplace_back("fill", style.fillPaint != 0 ? ColorText(style.fillColor) : "none");
     if (style.strokePaint == 0) {
-        path.Set("stroke", "none");
-        return;
+        attributes.emplace_back("stroke", "none");
+        return attributes;
     }
-    path.Set("stroke", ColorText(style.strokeColor)).Set("stroke-width", style.strokeWidth);
-    path.Set("stroke-linecap", style.lineCap == 1 ? "round" : style.lineCap == 2 ? "square" : "butt");
-    path.Set("stroke-linejoin", style.lineJoin == 1 ? "round" : style.lineJoin == 2 ? "bevel" : "miter");
+    attributes.emplace_back("stroke", ColorText(style.strokeColor));
+    attributes.emplace_back("stroke-width", SvgNumber(style.strokeWidth));
+    attributes.emplace_back("stroke-linecap", style.lineCap == 1 ? "round" : style.lineCap == 2 ? "square" : "butt");
+    attributes.emplace_back("stroke-linejoin", style.lineJoin == 1 ? "round" : style.lineJoin == 2 ? "bevel" : "miter");
+    return attributes;
 }
 
 const double kTan30 = std::tan(std::numbers::pi / 6.0);
@@ -157,34 +160,40 @@ static bool Finite(const Art& art) {
     });
 }
 
-// One art's element (none for hidden art, an empty path or one beyond the numbers), `height` the picture's.
-static void AddArt(SvgWriter& out, const Art& art, float height) {
-    if ((art.attributes & kArtAttributeHidden) != 0) return;
+ArtDrawing DrawArt(const Art& art, float height) {
+    ArtDrawing drawing;
+    if ((art.attributes & kArtAttributeHidden) != 0) return drawing;
     if (art.type == kArtTypeText) {
         const RgbColor& color = art.style.fillPaint != 0 ? art.style.fillColor : art.style.strokeColor;
-        out.Add(SvgElement("text")
-                    .Set("x", art.text.origin.x)
-                    .Set("y", height - art.text.origin.y)
-                    .Set("font-family", "Helvetica, Arial, sans-serif")
-                    .Set("font-size", art.text.size)
-                    .Set("fill", ColorText(color)),
-                art.text.text);
-        return;
+        drawing.element = "text";
+        drawing.place = {{"x", SvgNumber(art.text.origin.x)}, {"y", SvgNumber(height - art.text.origin.y)}};
+        drawing.style = {{"font-family", "Helvetica, Arial, sans-serif"},
+                         {"font-size", SvgNumber(art.text.size)},
+                         {"fill", ColorText(color)}};
+        drawing.text = art.text.text;
+        return drawing;
     }
-    if (art.segments.empty() || !Finite(art)) return;
-    SvgElement path("path");
-    if (art.madeByPlugin) path.Set("class", "trax-line");
-    path.Set("d", SimplePathData(art, height));
-    SetStyle(path, art.style);
-    out.Add(path);
+    if (art.segments.empty() || !Finite(art)) return drawing;
+    drawing.element = "path";
+    drawing.toolLine = art.madeByPlugin;
+    drawing.place.emplace_back("d", SimplePathData(art, height));
+    drawing.style = PathStyleAttributes(art.style);
+    return drawing;
 }
 
-std::string ArtElement(const Art& art, float height) {
-    SvgWriter out = SvgWriter::Fragment();
-    AddArt(out, art, height);
-    std::string element = out.Finish();
-    if (!element.empty()) element.pop_back();  // the line's end
-    return element;
+// One art's element (none for art the picture leaves out), `height` the picture's.
+static void AddArt(SvgWriter& out, const Art& art, float height) {
+    const ArtDrawing drawing = DrawArt(art, height);
+    if (drawing.element.empty()) return;
+    SvgElement element(drawing.element);
+    if (drawing.toolLine) element.Set("class", "trax-line");
+    for (const auto& [name, value] : drawing.place) element.Set(name, value);
+    for (const auto& [name, value] : drawing.style) element.Set(name, value);
+    if (drawing.element == "text") {
+        out.Add(element, drawing.text);
+    } else {
+        out.Add(element);
+    }
 }
 
 std::optional<std::string> RenderSvg(const Document& document, const Picture& picture, std::string* error,

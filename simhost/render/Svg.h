@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "simhost/document/Document.h"
 #include "simhost/formats/Budget.h"
@@ -33,10 +36,20 @@ double IsometricGridLines(const Picture& picture);
 // The reason given for a picture past `limit` bytes.
 std::string PictureTooLarge(size_t limit);
 
-// The element of one art in a picture `height` units high, as RenderSvg
-// writes it; empty for art it leaves out (hidden, a path with no points, or
-// one with a point beyond the numbers).
-std::string ArtElement(const Art& art, float height);
+// One art as RenderSvg draws it, in a picture `height` units high: the
+// element's name (empty for art it leaves out: hidden, a path with no points,
+// or one with a point beyond the numbers), the attributes that place it (a
+// path's outline; a text's origin), those of its style, each in the order
+// written, and a text's characters.
+struct ArtDrawing {
+    using Attributes = std::vector<std::pair<std::string_view, std::string>>;
+    std::string element;
+    bool toolLine = false;  // a path the tool made: class "trax-line"
+    Attributes place;
+    Attributes style;
+    std::string text;
+};
+ArtDrawing DrawArt(const Art& art, float height);
 
 // "#rrggbb" of a colour with channels from 0 to 1.
 std::string ColorText(const RgbColor& color);

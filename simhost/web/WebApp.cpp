@@ -23,17 +23,45 @@ std::string LayersJson(const Document& document) {
     return layers.Text();
 }
 
-// An art's element and the art below it in its layer (0: none); layer -1: it left the document.
-std::string ArtJson(int32_t id, int layer, int32_t below, const std::string& element) {
+}  // namespace
+
+// The art as the page draws it: its element, the attributes that place it,
+// its style (an index into the style table) and its text; layer -1: it left the document.
+std::string WebApp::ArtJson(int32_t id, const Art* art, int layer, int32_t below) {
     JsonObject json;
-    json.Reserve(element.size() + 64);
     json.Field("id", static_cast<double>(id));
     if (layer < 0) return json.Field("removed", true).Text();
-    return json.Field("layer", static_cast<double>(layer))
-        .Field("below", static_cast<double>(below))
-        .Field("svg", element)
-        .Text();
+    json.Field("layer", static_cast<double>(layer)).Field("below", static_cast<double>(below));
+    ArtDrawing drawing = DrawArt(*art, picture_.height);
+    json.Field("element", drawing.element);
+    if (drawing.element.empty()) return json.Text();
+    if (drawing.toolLine) json.Field("line", true);
+    JsonObject place;
+    for (const auto& [name, value] : drawing.place) place.Field(name, value);
+    json.Raw("place", place.Text());
+    json.Field("style", static_cast<double>(StyleIndex(drawing.style)));
+    if (drawing.element == "text") json.Field("text", drawing.text);
+    return json.Text();
 }
+
+// The style's index in the page's table; a style not seen before is added, and goes with the next answer.
+size_t WebApp::StyleIndex(const ArtDrawing::Attributes& style) {
+    JsonObject json;
+    for (const auto& [name, value] : style) json.Field(name, value);
+    std::string key = json.Text();
+    const auto [known, added] = styleIndex_.try_emplace(std::move(key), styleIndex_.size());
+    if (added) newStyles_.Add(known->first);
+    return known->second;
+}
+
+// The new styles since the last answer, as an array; they are sent once.
+std::string WebApp::TakeNewStyles() {
+    std::string styles = newStyles_.Text();
+    newStyles_ = JsonArray();
+    return styles;
+}
+
+namespace {
 
 // The ends of a path the tool made; false for one that is no line (a drag that failed).
 std::string LineJson(const Art& art) {
@@ -65,10 +93,10 @@ std::string WebApp::Open(const std::string& session) {
     const Document& document = host_->document();
     size_t count = 0;
     for (const Layer& layer : document.Layers()) count += layer.arts.size();
-    elements_.clear();
-    belowOf_.clear();
-    elements_.reserve(count);
-    belowOf_.reserve(count);
+    shown_.clear();
+    shown_.reserve(count);
+    styleIndex_.clear();
+    newStyles_ = JsonArray();
     JsonObject scene;
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
@@ -76,6 +104,7 @@ std::string WebApp::Open(const std::string& session) {
     // The constrain angle the session left, for the page's field: null when it removed it.
     scene.Field("constrainAngle",
                 host_->Preference(kConstrainAnglePreference).value_or(std::numeric_limits<double>::quiet_NaN()));
+    scene.Field("tolerance", static_cast<double>(document.tolerance));
     // The picture without its art: the ground, the guides and the title (the
     // session's bounds keep it far within the picture budget).
     std::string unused;
@@ -86,15 +115,15 @@ std::string WebApp::Open(const std::string& session) {
         for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
             int32_t below = 0;
             for (const int32_t id : document.Layers()[layer].arts) {
-                const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
-                belowOf_[id] = below;
+                const std::string& art = shown_[id] = ArtJson(id, document.FindArt(id), static_cast<int>(layer), below);
                 if (text.back() != '[') text += ',';
-                text += ArtJson(id, static_cast<int>(layer), below, element);
+                text += art;
                 below = id;
             }
         }
         text += ']';
     });
+    scene.Raw("styles", TakeNewStyles());
     return scene.Take();
 }
 
@@ -124,8 +153,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
     for (const int32_t id : changed) {
         const int layer = document.LayerOf(id);
         if (layer < 0) {
-            belowOf_.erase(id);
-            if (elements_.erase(id) != 0) arts.Add(ArtJson(id, -1, 0, ""));
+            if (shown_.erase(id) != 0) arts.Add(ArtJson(id, nullptr, -1, 0));
             continue;
         }
         placed.push_back(Place{layer, document.PositionInLayer(id), id});
@@ -136,14 +164,13 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
         const Art& art = *document.FindArt(place.id);
         const auto& ids = document.Layers()[static_cast<size_t>(place.layer)].arts;
         const int32_t below = place.position == 0 ? 0 : ids[place.position - 1];
-        std::string element = ArtElement(art, picture_.height);
-        const auto known = elements_.find(place.id);
+        std::string json = ArtJson(place.id, &art, place.layer, below);
+        const auto known = shown_.find(place.id);
         // Art the module only read is no change to the picture; art that moved in the paint order is.
-        const bool same = known != elements_.end() && known->second == element && belowOf_[place.id] == below;
+        const bool same = known != shown_.end() && known->second == json;
         if (!same) {
-            arts.Add(ArtJson(place.id, place.layer, below, element));
-            elements_[place.id] = std::move(element);
-            belowOf_[place.id] = below;
+            arts.Add(json);
+            shown_[place.id] = std::move(json);
         }
         if (art.madeByPlugin && !same) line = LineJson(art);
     }
@@ -172,6 +199,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
     JsonObject update;
     update.Field("ok", ok).Field("error", error);
     update.Raw("arts", arts.Text());
+    update.Raw("styles", TakeNewStyles());
     update.Raw("cursor", cursor ? std::to_string(*cursor) : "null");
     update.Raw("line", line);
     update.Raw("boxes", boxes.Text());

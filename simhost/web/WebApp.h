@@ -13,6 +13,7 @@
 #include "simhost/host/Host.h"
 #include "simhost/render/Svg.h"
 #include "simhost/session/LiveSession.h"
+#include "simhost/web/Json.h"
 
 namespace simhost {
 
@@ -23,12 +24,14 @@ public:
         : resources_(std::move(resources)), budget_(budget) {}
 
     // A fresh host with the plug-in over `session` (the page's starting
-    // drawing). The scene: the picture's frame, the layers, every art's
-    // element, and what playing the session reported; {"ok":false,...} when
-    // the module or the session failed.
+    // drawing). The scene: the picture's frame, the tolerance and constrain
+    // angle the session left, every art as the page draws it (its element,
+    // place and text, its style as an index into the table of styles sent with
+    // it), and what playing the session reported; {"ok":false,...} when the
+    // module or the session failed.
     std::string Open(const std::string& session);
     // Plays session lines; the update: the art that changed (with its place),
-    // the cursor, the line being drawn (false: the tool's path is no line),
+    // the styles it brought to the table, the cursor, the line being drawn (false: the tool's path is no line),
     // boxes that closed (their texts, and what their static items said) and the report.
     std::string Play(const std::string& lines);
     // What was played, as a session file simhost plays to the same drawing.
@@ -46,6 +49,9 @@ public:
 private:
     // The art changed since the last answer, boxes closed since, the cursor and the line.
     std::string Changes(bool ok, const std::string& error);
+    std::string ArtJson(int32_t id, const Art* art, int layer, int32_t below);
+    size_t StyleIndex(const ArtDrawing::Attributes& style);
+    std::string TakeNewStyles();
 
     std::string resources_;
     InputBudget budget_;
@@ -55,9 +61,11 @@ private:
     std::ostringstream report_;
     std::unique_ptr<LiveSession> session_;
     size_t boxesShown_ = 0;
-    // What the page shows of each art: its element, and the art it follows.
-    std::unordered_map<int32_t, std::string> elements_;
-    std::unordered_map<int32_t, int32_t> belowOf_;
+    // What the page was sent of each art: its place and its drawing, as in the answer.
+    std::unordered_map<int32_t, std::string> shown_;
+    // The page's style table: each style's index, by its attributes as sent; and those not sent yet.
+    std::unordered_map<std::string, size_t> styleIndex_;
+    JsonArray newStyles_;
 };
 
 }  // namespace simhost

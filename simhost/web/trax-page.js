@@ -10,6 +10,7 @@ import { viewState } from './page/view.js';
 import './page/input.js';
 import './page/length.js';
 import './page/controls.js';
+import { SHORTCUTS } from './page/keys.js';
 import { welcome } from './page/help.js';
 import { openLink } from './page/link.js';
 import { appendLog, say } from './page/status.js';
@@ -25,6 +26,8 @@ window.traxPage = {
   cursorId: shownCursor,
   cursorUrl: async (id) => (await cursorStyle(id)).url,
   view: viewState,
+  // The keyboard's shortcuts: [{key, mod, shift, action}].
+  shortcuts: () => SHORTCUTS.map(({ key, mod = false, shift, action }) => ({ key, mod, shift, action })),
   idle,
   onUpdate,
   timings,

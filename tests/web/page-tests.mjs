@@ -1091,6 +1091,128 @@ test('a drawing opened draws runs of alike paths as one element each, in the pro
   assert.equal((await drawnLines(page)).length, 2, 'both lines drawn');
 });
 
+test('art the program sends as data draws as its picture: alternating styles, a style first sent with an update, text with markup characters', async (t) => {
+  const page = await openPage(t);
+  await page.evaluate((text) => window.traxPage.openSession(text), [
+    'document 400 300', 'layer back',
+    'style fill none stroke #1f4e79 width 2', 'path 20,20 120,80',
+    'style fill none stroke #a03030 width 1', 'path 20,40 120,100',
+    'style fill none stroke #1f4e79 width 2', 'path 20,60 120,120',
+    'style fill none stroke #a03030 width 1', 'path 20,80 120,140',
+    'style fill #ffcc00 stroke none', 'path closed 200,20 260,20 260,60',
+    'text 200 200 12 "a<b & \'c\' \\"d\\""', ''].join('\n'));
+  assert.equal(await page.locator('#drawing svg path[data-run]').count(), 0, 'alternating styles make no run');
+  const steps = [
+    { name: 'opened', act: async () => {} },
+    { name: 'a style first seen in an update', act: () => page.evaluate(() => window.traxPage.play('style fill none stroke #30a030 width 3 cap round\npath 50,250 150,250')) },
+    { name: 'a line drawn over them', act: () => drag(page, { x: 70, y: 70 }, { x: 170, y: 128 }, 4) },
+  ];
+  for (const [i, step] of steps.entries()) {
+    await step.act();
+    await settled(page);
+    const program = await paintOrder(page, await page.evaluate(() => window.traxPage.picture()));
+    assert.deepEqual(await paintOrder(page), program, `step ${i}: ${step.name}`);
+  }
+});
+
+// What each action of the keyboard's table does, checked after its key:
+// check(page, press, i) sets the page up, calls press(), and asserts.
+const SHORTCUT_CHECKS = {
+  undo: async (page, press, i) => {
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 300 - 12 * i }, { x: 210, y: 342 - 12 * i });
+    await press();
+    assert.equal((await drawnLines(page)).length, before.length, `shortcut ${i}: the line is taken back`);
+  },
+  redo: async (page, press, i) => {
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 300 - 12 * i }, { x: 210, y: 342 - 12 * i });
+    await page.click('#undo');
+    await press();
+    assert.equal((await drawnLines(page)).length, before.length + 1, `shortcut ${i}: the line is back`);
+  },
+  fit: async (page, press, i) => {
+    await zoomMenu(page, '#actual-size');
+    await press();
+    assert.equal((await view(page)).fitted, true, `shortcut ${i}: the view fits`);
+  },
+  'actual size': async (page, press, i) => {
+    await page.click('#fit');
+    await press();
+    assert.equal((await view(page)).scale, 1, `shortcut ${i}: 100 %`);
+  },
+  'zoom in': async (page, press, i) => {
+    await page.click('#fit');
+    const { scale } = await view(page);
+    await press();
+    assert.ok(Math.abs((await view(page)).scale - 2 * scale) < 1e-9, `shortcut ${i}: twice as large`);
+  },
+  'zoom out': async (page, press, i) => {
+    await page.click('#fit');
+    const { scale } = await view(page);
+    await press();
+    assert.ok(Math.abs((await view(page)).scale - scale / 2) < 1e-9, `shortcut ${i}: half as large`);
+  },
+  help: async (page, press, i) => {
+    await press();
+    assert.equal(await page.isVisible('#help'), true, `shortcut ${i}: the help shows`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#help:not([open])', { state: 'attached' });
+  },
+};
+
+test('each shortcut of the keyboard\'s table does its action', async (t) => {
+  const page = await openPage(t);
+  const shortcuts = await page.evaluate(() => window.traxPage.shortcuts());
+  for (const [i, shortcut] of shortcuts.entries()) {
+    const check = SHORTCUT_CHECKS[shortcut.action];
+    assert.ok(check, `shortcut ${i}: no check for the action "${shortcut.action}"`);
+    const key = `${shortcut.mod ? `${MOD}+` : ''}${shortcut.shift ? 'Shift+' : ''}${shortcut.key}`;
+    await check(page, async () => {
+      // From the drawing, with no line waiting for a typed length.
+      await page.focus('#drawing');
+      await page.keyboard.press('Escape');
+      await page.keyboard.press(key);
+      await settled(page);
+    }, i);
+  }
+});
+
+test('keys typed in the length and constrain angle fields go to the field, and no shortcut fires', async (t) => {
+  const page = await openPage(t);
+  const cases = [
+    // Keys a number field refuses ('?', '=') reach it too, and stay there.
+    { field: '#length', keys: ['1', '0', '?', '=', 'Backspace', '2'], value: '12' },
+    { field: '#constrain', keys: ['2', '5', '0', '=', '?', 'Backspace'], value: '25' },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const before = await drawnLines(page);
+    await drag(page, { x: 110, y: 330 - 20 * i }, { x: 210, y: 372 - 20 * i });
+    const line = await oneNewLine(page, before);
+    await zoomMenu(page, '#actual-size');
+    const viewBefore = await view(page);
+    await page.fill(c.field, '');
+    for (const key of c.keys) await page.press(c.field, key);
+    await settled(page);
+    assert.equal(await page.inputValue(c.field), c.value, `case ${i}: the field holds what was typed`);
+    assert.deepEqual(await view(page), viewBefore, `case ${i}: the view did not change`);
+    assert.equal(await page.isVisible('#help'), false, `case ${i}: no help`);
+    assert.doesNotMatch(await statusOf(page), /^Length:/, `case ${i}: the typed length took no key`);
+    assert.equal((await drawnLines(page)).length, before.length + 1, `case ${i}: nothing undone or drawn`);
+    await page.press(c.field, 'Enter');
+    await settled(page);
+    if (c.field === '#length') {
+      const sized = await oneNewLine(page, before);
+      const length = Math.hypot(sized.x2 - sized.x1, sized.y2 - sized.y1);
+      assert.ok(Math.abs(length - Number(c.value)) < 2e-3, `case ${i}: ${length} long`);
+      assert.ok(Math.abs(sized.angle - line.angle) < 1e-3, `case ${i}: at ${sized.angle}°`);
+    } else {
+      const session = await page.evaluate(() => window.traxPage.session());
+      assert.match(session.trimEnd().split('\n').pop(), new RegExp(`^pref \\S+ ${c.value}$`), `case ${i}`);
+    }
+  }
+});
+
 test('a picture of the page goes to build/screens/web.png', async (t) => {
   const page = await openPage(t, { width: 1100, height: 820 });
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });

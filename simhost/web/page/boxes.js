@@ -1,13 +1,11 @@
 // Boxes the module showed, as pictures of them, one at a time. A box the
 // module showed again and again (a fault on every drag) is shown once, with its count.
+import { pictureElement } from './pictures.js';
+
 const dialog = document.getElementById('box');
 const waiting = [];
 let held = false;  // during a press the boxes wait for the release
 let opener = null;  // what had the focus when the box opened, which gets it back
-
-function withoutDeclaration(markup) {
-  return markup.replace(/^<\?xml[^>]*>\s*/, '');
-}
 
 function showNext() {
   if (held || dialog.open || waiting.length === 0) return;
@@ -20,11 +18,12 @@ function showNext() {
   }
   document.getElementById('box-title').textContent = box.title || box.name;
   const picture = document.getElementById('box-picture');
-  picture.innerHTML = withoutDeclaration(box.svg);
-  picture.setAttribute('aria-label', `${box.title}: ${box.texts.join(' ').replace(/\r/g, ' ')}`);
+  const shown = pictureElement(box.svg);
+  picture.replaceChildren(...(shown ? [shown] : []));
+  picture.setAttribute('aria-label', `${box.title}: ${box.texts.join(' ').replaceAll('\r', ' ')}`);
   document.getElementById('box-texts').replaceChildren(...box.texts.map((text) => {
     const item = document.createElement('li');
-    item.textContent = text.replace(/\r/g, ' ');
+    item.textContent = text.replaceAll('\r', ' ');
     return item;
   }));
   document.getElementById('box-count').textContent = count > 1 ? `The module showed this box ${count} times in a row.` : '';
@@ -61,5 +60,3 @@ dialog.addEventListener('close', () => {
   restoreFocus();
   showNext();
 });
-
-export { withoutDeclaration };

@@ -1,13 +1,11 @@
 // The controls around the drawing: undo and redo, the held keys, the
-// constrain angle, the view's buttons and menu, faults, files, and their keys.
+// constrain angle, the view's buttons and menu, faults and files (their keys: keys.js).
 import { call, constrainPreference, onBusy, sessionBytes, stop, Stopped } from './bridge.js';
-import { boxOpen } from './boxes.js';
 import { lastUpdate, onOpen, onUpdate, openScene, play } from './drawing.js';
 import { pressing } from './input.js';
-import { endTyping, lengthReady } from './length.js';
+import { endTyping } from './length.js';
 import { number, quoted } from './lines.js';
 import { clearLog, showError } from './status.js';
-import { helpOpen, showHelp } from './help.js';
 import { fit, zoomBy, zoomTo } from './view.js';
 
 const $ = (id) => document.getElementById(id);
@@ -20,8 +18,8 @@ function act(action) {
   };
 }
 
-const undo = act(() => { if (!pressing()) play('undo'); });
-const redo = act(() => { if (!pressing()) play('redo'); });
+export const undo = act(() => { if (!pressing()) play('undo'); });
+export const redo = act(() => { if (!pressing()) play('redo'); });
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 $('fit').addEventListener('click', fit);
@@ -36,30 +34,6 @@ for (const item of $('zoom-menu').querySelectorAll('button')) {
   const { zoomBy: by, zoomTo: to } = item.dataset;
   item.addEventListener('click', () => (to ? zoomTo(Number(to)) : zoomBy(Number(by))));
 }
-
-function typingInto(target) {
-  return (target instanceof HTMLInputElement && target.type !== 'checkbox') ||
-    target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
-}
-
-window.addEventListener('keydown', (event) => {
-  if (boxOpen() || helpOpen() || typingInto(event.target)) return;
-  const key = event.key.toLowerCase();
-  if ((event.ctrlKey || event.metaKey) && !event.altKey) {
-    if (key === 'z' && !event.shiftKey) {
-      event.preventDefault();
-      undo();
-    } else if ((key === 'z' && event.shiftKey) || key === 'y') {
-      event.preventDefault();
-      redo();
-    }
-    return;
-  }
-  // Right after a line the digits type its length; otherwise 0 fits the view, 1 shows 100 %, + and - zoom.
-  if (event.ctrlKey || event.metaKey || event.altKey || lengthReady()) return;
-  const action = { 0: fit, 1: () => zoomTo(1), '+': () => zoomBy(2), '=': () => zoomBy(2), '-': () => zoomBy(0.5), '?': showHelp }[key];
-  if (action) action();
-});
 
 $('about').addEventListener('click', act(() => play('about')));
 

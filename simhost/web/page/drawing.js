@@ -1,6 +1,9 @@
 // The drawing: the program's picture as an <svg> with one group per layer
 // and one element per art. Session lines go to the program, and its answer
-// says which art changed: only those elements are drawn again.
+// says which art changed: only those elements are drawn again. The program
+// gives each art as data (its element, the attributes that place it, its
+// text, and its style as an index into a table of styles it sends once), so
+// the page builds the elements without reading any picture's text.
 //
 // A drawing opened with many paths would make as many elements, and the
 // browser's style, layout and paint of them is most of the opening's time.
@@ -9,8 +12,9 @@
 // other. An art of a run that changes, or that another art goes just above,
 // first splits the run there.
 import { call, onRestart, Refused, request, Stopped } from './bridge.js';
-import { queueBoxes, holdBoxes, withoutDeclaration } from './boxes.js';
+import { queueBoxes, holdBoxes } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
+import { pictureElement } from './pictures.js';
 import { appendLog, say, showError } from './status.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -18,8 +22,10 @@ const picture = document.getElementById('picture');  // holds the <svg>
 
 let svg = null;             // the drawing's <svg>
 let size = { width: 0, height: 0 };  // of the artboard, in document units
+let tolerance = null;       // the hit test's, as the session opened left it, in document units
+let styles = [];            // the program's table of styles: each art's presentation attributes, by index
 let layerGroups = [];       // one <g> per layer, bottom first
-let artElements = new Map();  // art id -> its element, marked data-art
+let artElements = new Map();  // art id -> its element
 const places = new Map();   // art id -> {layer, below}: where its element belongs in the picture
 const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
 let lifted = null;          // an <svg> over the picture for the art a press changes
@@ -31,56 +37,62 @@ const openListeners = [];
 const resetListeners = [];
 const updateListeners = [];
 
-// An art's own element marked with its id; an art that draws nothing (hidden
-// art, an empty path) keeps its place with an empty group.
-function artMarkup(art) {
-  const tag = /^<[a-z]+/.exec(art.svg);
-  if (!tag) return `<g data-art="${art.id}"></g>`;
-  return `${tag[0]} data-art="${art.id}"${art.svg.slice(tag[0].length)}`;
+function setAttributes(element, attributes) {
+  for (const name in attributes) element.setAttribute(name, attributes[name]);
 }
 
-const markupHolder = document.createElementNS(SVG_NS, 'g');
+// An art's own element; an art that draws nothing (hidden art, an empty
+// path) keeps its place with an empty group.
 function artElement(art) {
-  markupHolder.innerHTML = artMarkup(art);
-  return markupHolder.firstElementChild;
+  if (!art.element) return document.createElementNS(SVG_NS, 'g');
+  const element = document.createElementNS(SVG_NS, art.element);
+  if (art.line) element.setAttribute('class', 'trax-line');
+  setAttributes(element, art.place);
+  setAttributes(element, styles[art.style]);
+  if (art.text !== undefined) element.textContent = art.text;
+  return element;
 }
 
-// An unfilled path with no class of its own (the tool's lines keep theirs):
-// its outline and its style's attributes, or null.
-const RUN_PATH = /^<path d="([^"]*)"( fill="none"[^<>]*)\/>\s*$/;
+// An unfilled path with no class of its own (the tool's lines keep theirs) may join a run.
 function runnable(art) {
-  const match = RUN_PATH.exec(art.svg);
-  return match ? { d: match[1], style: match[2] } : null;
+  return art.element === 'path' && !art.line && styles[art.style].fill === 'none';
 }
 
-// One layer's art as markup: runs of two or more as one path each, the rest
-// one element per art. `runs` gets each run drawn, in the order of the markup.
-function layerMarkup(arts, runs) {
-  const parts = [];
+function ownElement(art) {
+  const element = artElement(art);
+  artElements.set(art.id, element);
+  return element;
+}
+
+// One layer's art into its `group`: runs of two or more as one path each,
+// the rest one element per art. `runs` gets each run drawn, with its element.
+function fillLayer(group, arts, runs) {
   let run = null;
   const close = () => {
     if (!run) return;
     if (run.ids.length === 1) {
-      parts.push(artMarkup(run.art));
+      group.appendChild(ownElement(run.art));
     } else {
-      parts.push(`<path data-run="${run.ids[0]}" d="${run.ds.join(' ')}"${run.style}/>`);
-      runs.push({ element: null, ids: run.ids, ds: run.ds });
+      const element = document.createElementNS(SVG_NS, 'path');
+      element.dataset.run = String(run.ids[0]);
+      element.setAttribute('d', run.ds.join(' '));
+      setAttributes(element, styles[run.style]);
+      group.appendChild(element);
+      runs.push({ element, ids: run.ids, ds: run.ds });
     }
     run = null;
   };
   for (const art of arts) {
-    const path = runnable(art);
-    if (run && path && path.style === run.style) {
+    if (run && runnable(art) && art.style === run.style) {
       run.ids.push(art.id);
-      run.ds.push(path.d);
+      run.ds.push(art.place.d);
       continue;
     }
     close();
-    if (path) run = { art, style: path.style, ids: [art.id], ds: [path.d] };
-    else parts.push(artMarkup(art));
+    if (runnable(art)) run = { art, style: art.style, ids: [art.id], ds: [art.place.d] };
+    else group.appendChild(ownElement(art));
   }
   close();
-  return parts.join('');
 }
 
 // Splits `id`'s run after it: the arts above it in the run go to a run of their own.
@@ -209,31 +221,35 @@ onRestart(async ({ cause, reason, seconds, name, args }) => {
 
 function showScene(scene, text, keepView) {
   size = { width: scene.width, height: scene.height };
+  tolerance = scene.tolerance;
+  styles = scene.styles;
   // The frame is the picture without art; each layer's art goes in a group of its own.
-  const frame = withoutDeclaration(scene.frame).replace(/<\/svg>\s*$/, '');
+  svg = pictureElement(scene.frame);
   const byLayer = scene.update.layers.map(() => []);
   for (const art of scene.arts) byLayer[art.layer].push(art);
+  artElements = new Map();
   const runs = [];
-  const groups = byLayer.map((arts, i) => `<g class="layer" data-layer="${i}">${layerMarkup(arts, runs)}</g>`).join('');
-  picture.innerHTML = `${frame}${groups}</svg>`;
-  svg = picture.querySelector('svg');
+  layerGroups = byLayer.map((arts, i) => {
+    const group = document.createElementNS(SVG_NS, 'g');
+    group.setAttribute('class', 'layer');
+    group.dataset.layer = String(i);
+    fillLayer(group, arts, runs);
+    return group;
+  });
+  svg.append(...layerGroups);
   svg.removeAttribute('width');
   svg.removeAttribute('height');
   svg.setAttribute('aria-hidden', 'true');
-  layerGroups = [...svg.querySelectorAll(':scope > g.layer')];
   lifted = document.createElementNS(SVG_NS, 'svg');
   lifted.setAttribute('viewBox', svg.getAttribute('viewBox'));
   lifted.setAttribute('class', 'lifted');
   lifted.setAttribute('aria-hidden', 'true');
-  picture.append(lifted);
-  artElements = new Map();
+  picture.replaceChildren(svg, lifted);
   places.clear();
-  for (const element of svg.querySelectorAll('[data-art]')) artElements.set(Number(element.dataset.art), element);
   runOf.clear();
-  svg.querySelectorAll('path[data-run]').forEach((element, i) => {
-    runs[i].element = element;
-    for (const id of runs[i].ids) runOf.set(id, runs[i]);
-  });
+  for (const run of runs) {
+    for (const id of run.ids) runOf.set(id, run);
+  }
   for (const art of scene.arts) places.set(art.id, { layer: art.layer, below: art.below });
   liftedIds = null;
   holdBoxes(false);
@@ -282,6 +298,8 @@ export const isShown = () => svg !== null;
 // A drawing is shown and takes input: none is being opened.
 export const isOpen = () => svg !== null && opening === 0;
 export const pictureSize = () => size;
+// The hit test's tolerance the session opened left, in document units.
+export const openedTolerance = () => tolerance;
 export const svgElement = () => svg;
 export const lastUpdate = () => last;
 
@@ -373,6 +391,7 @@ function addLayerGroups(count) {
 }
 
 function applyUpdate(update) {
+  for (const style of update.styles) styles.push(style);
   addLayerGroups(update.layers.length);
   for (const art of update.arts) placeArt(art);
   last = update;

@@ -1,7 +1,8 @@
 // Pointer input: a press and drag with the primary button, a pen or one
 // finger becomes session lines ("move", "down", "drag", "up" with the keys
 // held), played at once. The wheel and a pinch zoom about the pointer; two
-// fingers, the middle button, or Space with a drag pan the view.
+// fingers, the middle button, or Space with a drag pan the view (keys.js
+// tells of the keys held).
 import { isOpen, liftChanges, onReset, play, putBackChanges } from './drawing.js';
 import { pointerLine } from './lines.js';
 import { say } from './status.js';
@@ -104,9 +105,14 @@ function showLine(line, keys) {
   say(`Angle ${angle.toFixed(1)}°, length ${length.toFixed(1)}, ${axisOf(angle, keys)}; snapping to ${snapping(keys)}.`);
 }
 
+// A box's text on one line, a space between its words.
+function oneLine(text) {
+  return [...text].map((c) => (c.trim() === '' ? ' ' : c)).join('').split(' ').filter(Boolean).join(' ');
+}
+
 // What a box shown during a press said: its message, then the rest in brackets.
 function boxReason(box) {
-  const [message, ...rest] = box.said.map((text) => text.replace(/\s+/g, ' ').trim()).filter(Boolean);
+  const [message, ...rest] = box.said.map(oneLine).filter(Boolean);
   if (!message) return box.title || box.name;
   return rest.length > 0 ? `${message} (${rest.join(', ')})` : message;
 }
@@ -310,42 +316,16 @@ drawing.addEventListener('wheel', (event) => {
 // --- Keys ---
 
 // Shift or Alt pressed or let go during a press: the line follows at once.
-function keysChanged(event) {
-  if (event.key === 'Alt') event.preventDefault();  // keeps the browser's menu closed
+export function followHeldKeys(event) {
   if (!press || !lastPointer || (event.key !== 'Shift' && event.key !== 'Alt')) return;
   const keys = keysOf(event);
   if (keys.shift === press.keys.shift && keys.alt === press.keys.alt) return;
   press.keys = keys;
   playPress(press, pointerLine('drag', lastPointer, keys));
 }
-window.addEventListener('keydown', keysChanged);
-window.addEventListener('keyup', keysChanged);
 
-// Space held makes a drag pan, but where it types, or presses a control the
-// keyboard went to. A button or box the mouse clicked keeps the focus
-// without the user meaning it (no focus ring shows): there Space pans, and
-// the control lets the focus go, so that the Space's release presses nothing.
-function pressable(target) {
-  return target instanceof HTMLButtonElement || (target instanceof HTMLInputElement && target.type === 'checkbox');
-}
-// Whether the focus came by the keyboard, as it came: once a key is down the
-// browser shows the focus ring wherever the focus is.
-let focusByKeyboard = false;
-document.addEventListener('focusin', (event) => { focusByKeyboard = event.target.matches(':focus-visible'); });
-function spaceGoesTo(target) {
-  if (target.closest('dialog')) return true;
-  if (pressable(target)) return focusByKeyboard;
-  return target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement;
-}
-function holdSpace(held) {
+// Space held makes a drag pan.
+export function holdSpace(held) {
   spaceHeld = held;
   drawing.classList.toggle('pan-ready', held);
 }
-window.addEventListener('keydown', (event) => {
-  if (event.key !== ' ' || spaceGoesTo(event.target)) return;
-  event.preventDefault();  // no scrolling
-  if (pressable(event.target)) event.target.blur();
-  holdSpace(true);
-});
-window.addEventListener('keyup', (event) => { if (event.key === ' ') holdSpace(false); });
-window.addEventListener('blur', () => holdSpace(false));

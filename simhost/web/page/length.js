@@ -2,7 +2,6 @@
 // line exactly that long, from the same start in the same direction. As a
 // host would, the page takes the press back (the user's undo) and plays it
 // again with the pointer's end at that length, so a replay draws the same.
-import { boxOpen } from './boxes.js';
 import { onReset } from './drawing.js';
 import { lineMeasures, onPress, onStroke, replayStroke, sayDrawn } from './input.js';
 import { RESOLUTION } from './lines.js';
@@ -84,32 +83,24 @@ onReset(() => {
   arm(null);
 });
 
-window.addEventListener('keydown', (event) => {
-  if (boxOpen() || event.ctrlKey || event.metaKey || event.altKey) return;
-  const target = event.target;
-  if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLButtonElement) return;
-  // Escape ends the typing, or a line's before the program has answered for it.
-  if (event.key === 'Escape') {
-    endTyping();
-    return;
-  }
-  if (!stroke) return;
-  if (/^[0-9.]$/.test(event.key)) {
-    typed = (typed ?? '') + event.key;
-  } else if (event.key === 'Backspace' && typed !== null) {
+// A key typed right after a line: digits and the point add to its length,
+// Backspace takes one back, Enter sets it. True when the key was taken.
+export function typeLengthKey(key) {
+  if (!stroke) return false;
+  if (key.length === 1 && '0123456789.'.includes(key)) {
+    typed = (typed ?? '') + key;
+  } else if (key === 'Backspace' && typed !== null) {
     typed = typed.slice(0, -1);
-  } else if (event.key === 'Enter' && typed !== null) {
+  } else if (key === 'Enter' && typed !== null) {
     setLength(typed);
     typed = null;
-    event.preventDefault();
-    return;
+    return true;
   } else {
-    return;
+    return false;
   }
-  event.preventDefault();
-  event.stopImmediatePropagation();
   showTyped();
-});
+  return true;
+}
 
 // The field takes the number on Enter, or when it is left.
 field.addEventListener('change', () => setLength(field.value));

@@ -10,5 +10,5 @@ export function pointerLine(verb, point, keys) {
 }
 
 export function quoted(name) {
-  return `"${name.replace(/"/g, '')}"`;
+  return `"${name.replaceAll('"', '')}"`;
 }

@@ -2,7 +2,7 @@
 // document unit) and where (its pan). A zoom is no host event: the session
 // hears of it only through the hit test's tolerance, which follows the scale
 // so that a path is as easy to hit at 400 % as at 25 %.
-import { onOpen, pictureSize, svgElement } from './drawing.js';
+import { onOpen, openedTolerance, pictureSize, svgElement } from './drawing.js';
 import { mostTolerance } from './bridge.js';
 import { number } from './lines.js';
 
@@ -12,17 +12,15 @@ const zoomLevel = document.getElementById('zoom-level');
 
 const MIN_SCALE = 0.05;
 const MAX_SCALE = 16;
-// The hit test's reach in CSS pixels, whatever the zoom; and a document's
-// tolerance in document units before a session line sets it.
+// The hit test's reach in CSS pixels, whatever the zoom.
 const TOLERANCE_PIXELS = 3;
-const DEFAULT_TOLERANCE = 3;
 // At least this much of the artboard stays in view, in CSS pixels.
 const KEEP_IN_VIEW = 40;
 
 let scale = 1;
 let pan = { x: 0, y: 0 };  // the artboard's top left corner, in CSS pixels from the viewport's
 let fitted = true;         // the view follows the viewport's size
-let told = DEFAULT_TOLERANCE;  // the tolerance the session holds
+let told = null;           // the tolerance the session holds, in document units
 
 // The session line that sets the hit test's tolerance, in document units.
 function toleranceCommand(units) {
@@ -112,14 +110,23 @@ export function documentPoint(event) {
 // over a large artboard, it reaches no further than a session may say.
 export function toleranceLine() {
   const wanted = Number(number(Math.min(TOLERANCE_PIXELS / scale, mostTolerance())));  // as the line will say it
-  if (wanted === told) return '';
+  // The host holds it as a float: a line that would give it the same one says nothing new.
+  if (Math.fround(wanted) === Math.fround(told)) return '';
   told = wanted;
   return toleranceCommand(wanted);
 }
 
+// The float the host holds, as the shortest number that gives it back: as a session line says it.
+function asSaid(value) {
+  for (let digits = 1; digits < 9; digits += 1) {
+    const shorter = Number(value.toPrecision(digits));
+    if (Math.fround(shorter) === Math.fround(value)) return shorter;
+  }
+  return value;
+}
+
 onOpen((scene, text, keepView) => {
-  const set = [...text.matchAll(/^\s*tolerance\s+(\S+)/gm)].pop();
-  told = set ? Number(set[1]) : DEFAULT_TOLERANCE;
+  told = asSaid(openedTolerance());
   if (keepView) show();
   else fit();
 });
