@@ -1,5 +1,6 @@
-// The session commands: each row's parse function reads its line's words into
-// a step, and the step does the command's work when the session is played.
+// The session commands: the table at the end has one row per command word,
+// and its parse function (above it, in the table's order) reads the line's
+// words into a step whose `run` plays the command.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include "simhost/session/Player.h"
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 #include "simhost/suites/Suites.h"
 
 namespace simhost {

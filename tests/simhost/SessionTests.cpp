@@ -15,7 +15,7 @@
 #include "simhost/session/LiveSession.h"
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 
 namespace simhost_test {
 namespace {

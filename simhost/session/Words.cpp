@@ -1,4 +1,4 @@
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,5 @@
-// One line of a session in words, with the readers every command shares. A
+// The word readers: one line of a session in words, with the readers every
+// command shares (numbers, points, colours, codes, quoted texts, keys). A
 // reader is false when its word is missing or does not read as asked; the
 // command then fails, and the error quotes its usage (and Fail's reason).
 #pragma once
