@@ -15,6 +15,9 @@ const SessionCommand* FindCommand(std::string_view verb) {
     return found == commands.end() ? nullptr : &*found;
 }
 
+// Most lines have fewer words: one allocation for the line's words.
+constexpr size_t kWordsReserved = 8;
+
 }  // namespace
 
 std::string LineWhere(const std::string& name, uint32_t number) { return name + ":" + std::to_string(number); }
@@ -25,13 +28,14 @@ bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t n
         *error = LineWhere(name, number) + ": " + reason;
         return false;
     };
-    std::vector<std::string> words;
+    std::vector<std::string_view> words;
+    words.reserve(kWordsReserved);
     std::string reason;
     if (!SessionLine::Split(line, budget, &words, &reason)) return fail(reason);
     step->reset();
     if (words.empty()) return true;
     const SessionCommand* command = FindCommand(words[0]);
-    if (command == nullptr) return fail("unknown command \"" + words[0] + "\"");
+    if (command == nullptr) return fail("unknown command \"" + std::string(words[0]) + "\"");
     SessionLine parsed(std::move(words), layers, budget);
     SessionStep parsedStep;
     parsedStep.line = number;

@@ -24,10 +24,11 @@ public:
     // a colour. Spaces, tabs and carriage returns (a CRLF file's line ends)
     // part words; any other control character is refused, as is a line or a
     // word longer than the budget allows.
-    static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string>* words,
+    // The words are views into `text`, which must outlive them.
+    static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string_view>* words,
                       std::string* error);
 
-    SessionLine(std::vector<std::string> words, std::set<std::string>& layers, const InputBudget& budget)
+    SessionLine(std::vector<std::string_view> words, std::set<std::string>& layers, const InputBudget& budget)
         : layers(layers), budget(budget), words_(std::move(words)) {}
 
     // The layer names defined above this line; "layer" adds to them.
@@ -36,8 +37,10 @@ public:
 
     // Words after the verb.
     size_t Arguments() const { return words_.size() - 1; }
-    // Word i (0: the verb); empty past the end.
-    const std::string& operator[](size_t i) const;
+    // Word i (0: the verb); empty past the end. A view into the line: a
+    // step keeps a copy (Text) of what it needs when played.
+    std::string_view operator[](size_t i) const { return i < words_.size() ? words_[i] : std::string_view(); }
+    std::string Text(size_t i) const { return std::string((*this)[i]); }
     bool Is(size_t i, std::string_view word) const { return i < words_.size() && words_[i] == word; }
 
     // A decimal number (simhost/session/Decimal.h) that a float holds; one
@@ -65,7 +68,7 @@ public:
     const std::string& reason() const { return reason_; }
 
 private:
-    std::vector<std::string> words_;
+    std::vector<std::string_view> words_;
     mutable std::string reason_;
 };
 
