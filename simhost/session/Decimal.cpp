@@ -165,6 +165,16 @@ std::optional<Scaled> DivideShort(uint64_t numerator, uint64_t denominator) {
     }
 }
 
+// Digits and powers of ten up to 10^19 fit in 64 bits.
+constexpr int kShortDigits = 19;
+
+Whole WholeOf(uint64_t value) {
+    Whole whole(static_cast<uint32_t>(value >> 32));
+    whole.ShiftLeft(32);
+    whole.MultiplyAdd(1, static_cast<uint32_t>(value));
+    return whole;
+}
+
 // 10^exponent in 64 bits, for 0 <= exponent <= 19.
 uint64_t ShortPowerOfTen(int exponent) {
     uint64_t power = 1;
@@ -172,9 +182,9 @@ uint64_t ShortPowerOfTen(int exponent) {
     return power;
 }
 
-// digits * 10^exponent as a Scaled, in 64 bits when the numbers fit.
+// digits * 10^exponent as a Scaled, in 64 bits when the numbers fit. The
+// digits are in `shortDigits` up to 19 of them, in `digits` past that.
 Scaled DivideDecimal(const Whole& digits, uint64_t shortDigits, int kept, int exponent) {
-    constexpr int kShortDigits = 19;  // 10^19 < 2^64
     if (kept <= kShortDigits && exponent >= -kShortDigits && exponent <= kShortDigits) {
         const uint64_t power = ShortPowerOfTen(exponent < 0 ? -exponent : exponent);
         const bool fits = exponent <= 0 || shortDigits <= UINT64_MAX / power;
@@ -182,7 +192,7 @@ Scaled DivideDecimal(const Whole& digits, uint64_t shortDigits, int kept, int ex
                                  : std::nullopt;
         if (scaled) return *scaled;
     }
-    Whole numerator = digits;
+    Whole numerator = kept <= kShortDigits ? WholeOf(shortDigits) : digits;
     for (int i = 0; i < exponent; ++i) numerator.MultiplyAdd(10, 0);
     return DivideWhole(numerator, PowerOfTen(exponent < 0 ? -exponent : 0));
 }
@@ -194,9 +204,10 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
     const bool negative = at < text.size() && text[at] == '-';
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
 
-    // The text is digits * 10^exponent, of which `kept` significant digits are in `digits`.
+    // The text is digits * 10^exponent, of which `kept` significant digits are
+    // in `shortDigits` (the first 19) and then in `digits` (all of them).
+    uint64_t shortDigits = 0;
     Whole digits;
-    uint64_t shortDigits = 0;  // the same while kept <= 19
     int kept = 0;
     int64_t exponent = 0;
     bool cutNonZero = false;
@@ -206,8 +217,13 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
         if (kept == 0 && c == '0') {
             if (fraction) --exponent;  // a leading zero
         } else if (kept < kKeptDigits) {
-            digits.MultiplyAdd(10, static_cast<uint32_t>(c - '0'));
-            shortDigits = shortDigits * 10 + static_cast<uint64_t>(c - '0');
+            const auto digit = static_cast<uint32_t>(c - '0');
+            if (kept < kShortDigits) {
+                shortDigits = shortDigits * 10 + digit;
+            } else {
+                if (kept == kShortDigits) digits = WholeOf(shortDigits);
+                digits.MultiplyAdd(10, digit);
+            }
             ++kept;
             if (fraction) --exponent;
         } else {

@@ -20,7 +20,15 @@ constexpr size_t kWordsReserved = 8;
 
 }  // namespace
 
-std::string LineWhere(const std::string& name, uint32_t number) { return name + ":" + std::to_string(number); }
+void SetLineWhere(std::string* where, const std::string& name, uint32_t number) {
+    where->assign(name).append(":").append(std::to_string(number));
+}
+
+std::string LineWhere(const std::string& name, uint32_t number) {
+    std::string where;
+    SetLineWhere(&where, name, number);
+    return where;
+}
 
 bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error) {

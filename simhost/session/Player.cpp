@@ -72,7 +72,7 @@ uint64_t Player::MessagesPrice(const SessionStep& step) const {
 }
 
 bool Player::Step(const SessionStep& step, std::string* error) {
-    where = LineWhere(name, step.line);
+    SetLineWhere(&where, name, step.line);
     auto refuse = [&](const std::string& reason) {
         *error = where + ": " + reason;
         return false;

@@ -101,9 +101,11 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     if (!player.started) player.SendStartup();
     player.Report(kSelectorShutdown, host.Shutdown());
     player.Flush();
-    result->linesDrawn = static_cast<int>(DrawnLines(host.document()).size());
+    // One walk over the document's art: a drawing may hold a great many.
     for (const auto& [layer, art] : host.document().ArtsInPaintOrder()) {
-        result->emptyPaths += art->madeByPlugin && !IsLine(*art);
+        if (!art->madeByPlugin) continue;
+        ++result->linesDrawn;
+        result->emptyPaths += !IsLine(*art);
     }
     result->errorsReported = host.ErrorsReported();
     if (options.machine) {

@@ -113,6 +113,8 @@ bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t n
 
 // "NAME:NUMBER", where a report or an error says a line is.
 std::string LineWhere(const std::string& name, uint32_t number);
+// The same into *where, reusing its storage: the player sets it for every line.
+void SetLineWhere(std::string* where, const std::string& name, uint32_t number);
 
 
 // Where a session's text passes budget.sessionBytes: the reason, for the line
