@@ -122,8 +122,8 @@ uint32_t Divide(Whole* remainder, const Whole& divisor) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A quotient of 25 bits and more, with the sign of what it leaves: the value
-// is (quotient + a fraction, zero or not) * 2^-scale.
+// The value as (quotient + a fraction below 1) * 2^-scale: a quotient of 25
+// bits (24 for a float and one to round by), and whether the fraction is 0.
 struct Scaled {
     uint32_t quotient = 0;
     bool remainderZero = true;
