@@ -143,17 +143,17 @@ bool ParseLayer(SessionLine& line, SessionStep* step) {
     bool hidden = false, locked = false;
     if (line.Arguments() < 1 || !line.Flags(2, {{"hidden", &hidden}, {"locked", &locked}})) return false;
     const std::string name = line.Text(1);
-    if (line.layers.size() >= line.budget.sessionLayers && !line.layers.contains(name)) {
+    if (line.layers.Count() >= line.budget.sessionLayers && !line.layers.Has(name)) {
         return line.Fail("a session defines at most " + std::to_string(line.budget.sessionLayers) + " layers");
     }
-    if (!line.layers.insert(name).second) return line.Fail("layer \"" + name + "\" is already defined");
+    if (!line.layers.Add(name)) return line.Fail("layer \"" + name + "\" is already defined");
     return Do(step, [name, hidden, locked](Player& player) { player.host.document().AddLayer(name, !hidden, !locked); });
 }
 
 bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 1) return false;
     const std::string name = line.Text(1);
-    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    if (!line.layers.Has(name)) return line.Fail("no layer \"" + name + "\" is defined above this line");
     return Do(step, [name](Player& player) {
         Document& document = player.host.document();
         document.SetCurrentLayer(document.FindLayer(name));
@@ -163,7 +163,7 @@ bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
 bool ParseLockLayer(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 2 || !(line.Is(2, "on") || line.Is(2, "off"))) return false;
     const std::string name = line.Text(1);
-    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    if (!line.layers.Has(name)) return line.Fail("no layer \"" + name + "\" is defined above this line");
     return Do(step, [name, locked = line.Is(2, "on")](Player& player) {
         Document& document = player.host.document();
         document.LayerAt(document.FindLayer(name)).editable = !locked;

@@ -30,7 +30,7 @@ std::string LineWhere(const std::string& name, uint32_t number) {
     return where;
 }
 
-bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
+bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, DefinedLayers& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error) {
     auto fail = [&](const std::string& reason) {
         *error = LineWhere(name, number) + ": " + reason;

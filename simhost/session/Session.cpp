@@ -34,7 +34,7 @@ bool Session::EachStep(std::string* error,
         }
         return true;
     }
-    std::set<std::string> layers;
+    DefinedLayers layers;
     const std::string_view text = text_;
     uint32_t lineNumber = 0;
     size_t at = 0;

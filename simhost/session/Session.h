@@ -40,6 +40,7 @@ struct PlayResult {
 
 class Player;
 class SessionLine;
+class DefinedLayers;
 
 // One parsed line of a session, ready to be played.
 struct SessionStep {
@@ -108,7 +109,7 @@ private:
 // `layers` are the names defined above it, and a "layer" line adds to them
 // (only when it parses). *step is empty for a blank or comment line. False
 // with *error ("NAME:NUMBER: reason") for a bad line.
-bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
+bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, DefinedLayers& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error);
 
 // "NAME:NUMBER", where a report or an error says a line is.

@@ -17,6 +17,28 @@
 
 namespace simhost {
 
+// The layer names a session has defined so far. The page takes back the one a
+// line defined when the line is refused as it is played.
+class DefinedLayers {
+public:
+    bool Has(const std::string& name) const { return names_.contains(name); }
+    size_t Count() const { return order_.size(); }
+    // False when `name` is defined already.
+    bool Add(const std::string& name) {
+        const auto [at, added] = names_.insert(name);
+        if (added) order_.push_back(at);
+        return added;
+    }
+    // Forgets those defined after the first `count`.
+    void KeepFirst(size_t count) {
+        for (; order_.size() > count; order_.pop_back()) names_.erase(order_.back());
+    }
+
+private:
+    std::set<std::string> names_;
+    std::vector<std::set<std::string>::const_iterator> order_;  // in the order defined
+};
+
 class SessionLine {
 public:
     // Splits a line into words; "double quotes" keep spaces. A '#' that stands
@@ -28,11 +50,11 @@ public:
     static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string_view>* words,
                       std::string* error);
 
-    SessionLine(std::vector<std::string_view> words, std::set<std::string>& layers, const InputBudget& budget)
+    SessionLine(std::vector<std::string_view> words, DefinedLayers& layers, const InputBudget& budget)
         : layers(layers), budget(budget), words_(std::move(words)) {}
 
     // The layer names defined above this line; "layer" adds to them.
-    std::set<std::string>& layers;
+    DefinedLayers& layers;
     const InputBudget& budget;
 
     // Words after the verb.

@@ -585,6 +585,25 @@ TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
     EXPECT_EQ(replay.LayerNames(), layers);
 }
 
+// A line refused as it is played (here for the meter, which the text kept
+// before it spent) defines no layer: the same line again is refused for the
+// same reason, not as a layer defined twice.
+TEST(LiveSession, ALayerLineRefusedAsItPlaysDefinesNoLayer) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    simhost::InputBudget budget;
+    budget.sessionWork = 100;  // less than the first line's kept bytes are charged
+    LivePage page(budget);
+    std::string error;
+    ASSERT_TRUE(page.live.Play("layer A\n", &error)) << error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error.clear();
+        EXPECT_FALSE(page.live.Play("layer B\n", &error)) << "attempt " << attempt;
+        EXPECT_EQ(error, "page.session:2: " + page.host.meter().Reason()) << "attempt " << attempt;
+    }
+    EXPECT_EQ(page.live.Text(), "layer A\n");
+}
+
 // The page plays a session line by line and never ends it; the same text
 // played as a file ends with "Startup" and "Shutdown". Both must leave the
 // same layers, so that a drawing's session replays to the same picture.
