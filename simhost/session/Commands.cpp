@@ -1,5 +1,6 @@
-// The session commands: each row's parse function reads its line's words into
-// a step, and the step does the command's work when the session is played.
+// The session commands: the table at the end has one row per command word,
+// and its parse function (above it, in the table's order) reads the line's
+// words into a step whose `run` plays the command.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include "simhost/session/Player.h"
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 #include "simhost/suites/Suites.h"
 
 namespace simhost {
@@ -70,7 +71,7 @@ constexpr size_t kKeptPointBytes = sizeof(PathSegment) + 48;
 // the art or points the budget allows a session.
 template <class Make>
 bool MakeArt(SessionStep* step, size_t points, Make make) {
-    step->run = [points, make](Player& player, std::string* error) {
+    step->run = [points, make = std::move(make)](Player& player, std::string* error) {
         const InputBudget& budget = player.budget;
         if (player.artsMade >= budget.sessionArts) {
             *error = "the session has made " + std::to_string(budget.sessionArts) + " paths and texts, the most it may";
@@ -115,12 +116,12 @@ bool ParseDocument(SessionLine& line, SessionStep* step) {
 bool ParseBackground(SessionLine& line, SessionStep* step) {
     RgbColor color{};
     if (line.Arguments() != 1 || !line.Color(1, &color)) return false;
-    return Do(step, [value = line[1]](Player& player) { player.picture->background = value; });
+    return Do(step, [value = line.Text(1)](Player& player) { player.picture->background = value; });
 }
 
 bool ParseTitle(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 1) return false;
-    return Do(step, [value = line[1]](Player& player) { player.picture->title = value; });
+    return Do(step, [value = line.Text(1)](Player& player) { player.picture->title = value; });
 }
 
 bool ParseGrid(SessionLine& line, SessionStep* step) {
@@ -141,18 +142,18 @@ bool ParseGrid(SessionLine& line, SessionStep* step) {
 bool ParseLayer(SessionLine& line, SessionStep* step) {
     bool hidden = false, locked = false;
     if (line.Arguments() < 1 || !line.Flags(2, {{"hidden", &hidden}, {"locked", &locked}})) return false;
-    const std::string name = line[1];
-    if (line.layers.size() >= line.budget.sessionLayers && !line.layers.contains(name)) {
+    const std::string name = line.Text(1);
+    if (line.layers.Count() >= line.budget.sessionLayers && !line.layers.Has(name)) {
         return line.Fail("a session defines at most " + std::to_string(line.budget.sessionLayers) + " layers");
     }
-    if (!line.layers.insert(name).second) return line.Fail("layer \"" + name + "\" is already defined");
+    if (!line.layers.Add(name)) return line.Fail("layer \"" + name + "\" is already defined");
     return Do(step, [name, hidden, locked](Player& player) { player.host.document().AddLayer(name, !hidden, !locked); });
 }
 
 bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 1) return false;
-    const std::string name = line[1];
-    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    const std::string name = line.Text(1);
+    if (!line.layers.Has(name)) return line.Fail("no layer \"" + name + "\" is defined above this line");
     return Do(step, [name](Player& player) {
         Document& document = player.host.document();
         document.SetCurrentLayer(document.FindLayer(name));
@@ -161,8 +162,8 @@ bool ParseCurrentLayer(SessionLine& line, SessionStep* step) {
 
 bool ParseLockLayer(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 2 || !(line.Is(2, "on") || line.Is(2, "off"))) return false;
-    const std::string name = line[1];
-    if (line.layers.count(name) == 0) return line.Fail("no layer \"" + name + "\" is defined above this line");
+    const std::string name = line.Text(1);
+    if (!line.layers.Has(name)) return line.Fail("no layer \"" + name + "\" is defined above this line");
     return Do(step, [name, locked = line.Is(2, "on")](Player& player) {
         Document& document = player.host.document();
         document.LayerAt(document.FindLayer(name)).editable = !locked;
@@ -173,13 +174,13 @@ bool ParseLockLayer(SessionLine& line, SessionStep* step) {
 bool ParseStyle(SessionLine& line, SessionStep* step) {
     std::vector<std::function<void(PathStyle&)>> changes;
     for (size_t i = 1; i <= line.Arguments(); i += 2) {
-        const std::string& field = line[i];
+        const std::string field = line.Text(i);
         if (i + 1 > line.Arguments()) return line.Fail("\"" + field + "\" needs a value");
         if (field == "fill" || field == "stroke") {
             const bool fill = field == "fill";
             const bool on = !line.Is(i + 1, "none");
             RgbColor color{};
-            if (on && !line.Color(i + 1, &color)) return line.Fail("\"" + line[i + 1] + "\" is not a colour");
+            if (on && !line.Color(i + 1, &color)) return line.Fail("\"" + line.Text(i + 1) + "\" is not a colour");
             changes.push_back([fill, on, color](PathStyle& style) {
                 (fill ? style.fillPaint : style.strokePaint) = on ? 1 : 0;
                 if (on) (fill ? style.fillColor : style.strokeColor) = color;
@@ -201,17 +202,20 @@ bool ParseStyle(SessionLine& line, SessionStep* step) {
 bool ParsePath(SessionLine& line, SessionStep* step) {
     bool closed = false, locked = false, hidden = false;
     std::vector<PathSegment> segments;
+    segments.reserve(std::min(line.Arguments(), line.budget.pathPoints));
     for (size_t i = 1; i <= line.Arguments(); ++i) {
         if (line.Flag(i, {{"closed", &closed}, {"locked", &locked}, {"hidden", &hidden}})) continue;
         PathSegment segment{};
-        if (!line.Segment(i, &segment)) return line.Fail("\"" + line[i] + "\" is not a point");
+        if (!line.Segment(i, &segment)) return line.Fail("\"" + line.Text(i) + "\" is not a point");
         if (segments.size() == line.budget.pathPoints) {
             return line.Fail("a path has at most " + std::to_string(line.budget.pathPoints) + " points");
         }
         segments.push_back(segment);
     }
     if (segments.empty()) return line.Fail("no point");
-    return MakeArt(step, segments.size(), [segments, closed, attributes = Attributes(locked, hidden)](Document& document) {
+    const size_t points = segments.size();
+    const int32_t attributes = Attributes(locked, hidden);
+    return MakeArt(step, points, [segments = std::move(segments), closed, attributes](Document& document) {
         document.AddPath(segments, closed, document.currentStyle, attributes);
     });
 }
@@ -223,8 +227,8 @@ bool ParseText(SessionLine& line, SessionStep* step) {
         !line.Flags(5, {{"locked", &locked}, {"hidden", &hidden}}))
         return false;
     if (art.size <= 0) return line.Fail("SIZE must be positive");
-    art.text = line[4];
-    return MakeArt(step, 0, [art, attributes = Attributes(locked, hidden)](Document& document) {
+    art.text = line.Text(4);
+    return MakeArt(step, 0, [art = std::move(art), attributes = Attributes(locked, hidden)](Document& document) {
         document.AddText(art, document.currentStyle, attributes);
     });
 }
@@ -243,7 +247,7 @@ bool ParsePref(SessionLine& line, SessionStep* step) {
     float value = 0;
     const bool remove = line.Is(2, "none");
     if (line.Arguments() != 2 || (!remove && !line.Float(2, &value))) return false;
-    return Do(step, [key = line[1], value, remove](Player& player) {
+    return Do(step, [key = line.Text(1), value, remove](Player& player) {
         if (remove) {
             player.host.RemovePreference(key);
         } else {
@@ -323,7 +327,7 @@ bool ParseDragTo(SessionLine& line, SessionStep* step) {
 bool ParseTool(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 1) return false;
     step->message = true;  // names the module's tool only after "Startup"
-    step->run = [name = line[1]](Player& player, std::string* error) {
+    step->run = [name = line.Text(1)](Player& player, std::string* error) {
         if (name == "default") {
             player.host.SetTargetTool(nullptr);
             player.targetSet = false;
@@ -361,7 +365,7 @@ bool ParseString(SessionLine& line, SessionStep* step) {
     int64_t list = 0, index = 0;
     if (line.Arguments() != 3 || !line.Integer(1, INT32_MIN, INT32_MAX, &list) || !line.Integer(2, INT32_MIN, INT32_MAX, &index))
         return false;
-    return Do(step, [list, index, text = line[3]](Player& player) {
+    return Do(step, [list, index, text = line.Text(3)](Player& player) {
         player.host.SetListEntry(static_cast<int32_t>(list), static_cast<int32_t>(index), text);
     });
 }
@@ -397,7 +401,7 @@ bool FaultArguments(SessionLine& line, size_t at, ErrorCode* code, int* nth) {
 // The suite word 1 names must be one whose calls a fault can fail on every
 // platform: a fault on anything else would be armed and never fire.
 bool FaultSuite(SessionLine& line, bool acquired) {
-    const std::string& name = line[1];
+    const std::string name = line.Text(1);
     switch (FamilyOf(name)) {
         case CallFamily::kSuite: return true;
         case CallFamily::kBasic:
@@ -416,14 +420,14 @@ bool ParseFail(SessionLine& line, SessionStep* step) {
     int nth = 1;
     if (line.Arguments() < 3 || !FaultSuite(line, false)) return false;
     if (!line.Integer(2, INT32_MIN, INT32_MAX, &entry) || !FaultArguments(line, 3, &code, &nth)) return false;
-    const std::vector<int> answered = AnsweredEntries(line[1]);
+    const std::vector<int> answered = AnsweredEntries(line.Text(1));
     if (std::find(answered.begin(), answered.end(), entry) == answered.end()) {
         std::string list;
         for (const int n : answered) list += (list.empty() ? "" : ", ") + std::to_string(n);
-        return line.Fail("\"" + line[1] + "\" has no entry " + line[2] + " that the host answers; it answers " +
+        return line.Fail("\"" + line.Text(1) + "\" has no entry " + line.Text(2) + " that the host answers; it answers " +
                          (list.empty() ? "none" : list));
     }
-    return Do(step, [suite = line[1], entry, code, nth](Player& player) {
+    return Do(step, [suite = line.Text(1), entry, code, nth](Player& player) {
         player.host.FailCall(suite, static_cast<int>(entry), code, nth);
     });
 }
@@ -432,14 +436,14 @@ bool ParseFailAcquire(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
     if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
-    return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
+    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
 }
 
 bool ParseFailRelease(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
     if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
-    return Do(step, [suite = line[1], code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
+    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
 }
 
 bool ParseClearFaults(SessionLine& line, SessionStep* step) {

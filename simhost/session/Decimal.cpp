@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace simhost {
 
@@ -121,6 +122,81 @@ uint32_t Divide(Whole* remainder, const Whole& divisor) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The value as (quotient + a fraction below 1) * 2^-scale: a quotient of 25
+// bits (24 for a float and one to round by), and whether the fraction is 0.
+struct Scaled {
+    uint32_t quotient = 0;
+    bool remainderZero = true;
+    int scale = 0;
+};
+
+// numerator / denominator as a Scaled, in whole numbers of any size.
+Scaled DivideWhole(const Whole& numerator, const Whole& denominator) {
+    Scaled result;
+    result.scale = 24 - (numerator.Bits() - denominator.Bits());
+    for (;;) {
+        Whole remainder = numerator;
+        Whole divisor = denominator;
+        if (result.scale >= 0) {
+            remainder.ShiftLeft(result.scale);
+        } else {
+            divisor.ShiftLeft(-result.scale);
+        }
+        result.quotient = Divide(&remainder, divisor);
+        result.remainderZero = remainder.Zero();
+        if (result.quotient >= uint32_t{1} << 24) return result;
+        ++result.scale;  // the first guess can be one bit short
+    }
+}
+
+// The same in 64 bits, for the short numbers sessions are mostly made of; none
+// when a shifted operand would not fit.
+std::optional<Scaled> DivideShort(uint64_t numerator, uint64_t denominator) {
+    const int numeratorBits = std::bit_width(numerator), denominatorBits = std::bit_width(denominator);
+    Scaled result;
+    for (result.scale = 24 - (numeratorBits - denominatorBits);; ++result.scale) {
+        const bool up = result.scale >= 0;
+        if ((up ? numeratorBits + result.scale : denominatorBits - result.scale) > 64) return std::nullopt;
+        const uint64_t dividend = up ? numerator << result.scale : numerator;
+        const uint64_t divisor = up ? denominator : denominator << -result.scale;
+        result.quotient = static_cast<uint32_t>(dividend / divisor);
+        result.remainderZero = dividend % divisor == 0;
+        if (result.quotient >= uint32_t{1} << 24) return result;
+    }
+}
+
+// Digits and powers of ten up to 10^19 fit in 64 bits.
+constexpr int kShortDigits = 19;
+
+Whole WholeOf(uint64_t value) {
+    Whole whole(static_cast<uint32_t>(value >> 32));
+    whole.ShiftLeft(32);
+    whole.MultiplyAdd(1, static_cast<uint32_t>(value));
+    return whole;
+}
+
+// 10^exponent in 64 bits, for 0 <= exponent <= 19.
+uint64_t ShortPowerOfTen(int exponent) {
+    uint64_t power = 1;
+    for (int i = 0; i < exponent; ++i) power *= 10;
+    return power;
+}
+
+// digits * 10^exponent as a Scaled, in 64 bits when the numbers fit. The
+// digits are in `shortDigits` up to 19 of them, in `digits` past that.
+Scaled DivideDecimal(const Whole& digits, uint64_t shortDigits, int kept, int exponent) {
+    if (kept <= kShortDigits && exponent >= -kShortDigits && exponent <= kShortDigits) {
+        const uint64_t power = ShortPowerOfTen(exponent < 0 ? -exponent : exponent);
+        const bool fits = exponent <= 0 || shortDigits <= UINT64_MAX / power;
+        const auto scaled = fits ? (exponent < 0 ? DivideShort(shortDigits, power) : DivideShort(shortDigits * power, 1))
+                                 : std::nullopt;
+        if (scaled) return *scaled;
+    }
+    Whole numerator = kept <= kShortDigits ? WholeOf(shortDigits) : digits;
+    for (int i = 0; i < exponent; ++i) numerator.MultiplyAdd(10, 0);
+    return DivideWhole(numerator, PowerOfTen(exponent < 0 ? -exponent : 0));
+}
+
 }  // namespace
 
 DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
@@ -128,7 +204,9 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
     const bool negative = at < text.size() && text[at] == '-';
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
 
-    // The text is digits * 10^exponent, of which `kept` significant digits are in `digits`.
+    // The text is digits * 10^exponent, of which `kept` significant digits are
+    // in `shortDigits` (the first 19) and then in `digits` (all of them).
+    uint64_t shortDigits = 0;
     Whole digits;
     int kept = 0;
     int64_t exponent = 0;
@@ -139,7 +217,13 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
         if (kept == 0 && c == '0') {
             if (fraction) --exponent;  // a leading zero
         } else if (kept < kKeptDigits) {
-            digits.MultiplyAdd(10, static_cast<uint32_t>(c - '0'));
+            const auto digit = static_cast<uint32_t>(c - '0');
+            if (kept < kShortDigits) {
+                shortDigits = shortDigits * 10 + digit;
+            } else {
+                if (kept == kShortDigits) digits = WholeOf(shortDigits);
+                digits.MultiplyAdd(10, digit);
+            }
             ++kept;
             if (fraction) --exponent;
         } else {
@@ -179,30 +263,13 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
 
     // value = numerator / denominator; then scaled by 2^scale so that the
     // quotient has 25 bits: 24 for a float and one to round by.
-    Whole numerator = digits;
-    const Whole denominator = PowerOfTen(exponent < 0 ? static_cast<int>(-exponent) : 0);
-    for (int64_t i = 0; i < exponent; ++i) numerator.MultiplyAdd(10, 0);
-    int scale = 24 - (numerator.Bits() - denominator.Bits());
-    uint32_t quotient = 0;
-    Whole remainder;
-    for (;;) {
-        remainder = numerator;
-        Whole divisor = denominator;
-        if (scale >= 0) {
-            remainder.ShiftLeft(scale);
-        } else {
-            divisor.ShiftLeft(-scale);
-        }
-        quotient = Divide(&remainder, divisor);
-        if (quotient >= uint32_t{1} << 24) break;
-        ++scale;  // the first guess can be one bit short
-    }
+    const auto [quotient, remainderZero, scale] = DivideDecimal(digits, shortDigits, kept, static_cast<int>(exponent));
     // value = (quotient + remainder / divisor) * 2^-scale, quotient < 2^25.
     // A normal float keeps 24 of its bits; below 2^-126 the spacing is 2^-149.
     const int drop = std::max(1, scale - 149);
     uint32_t mantissa = drop >= 32 ? 0 : quotient >> drop;
     const bool half = drop <= 26 && (quotient >> (drop - 1) & 1) != 0;
-    const bool below = !remainder.Zero() || (drop <= 26 && (quotient & ((uint32_t{1} << (drop - 1)) - 1)) != 0);
+    const bool below = !remainderZero || (drop <= 26 && (quotient & ((uint32_t{1} << (drop - 1)) - 1)) != 0);
     if (half && (below || (mantissa & 1) != 0)) ++mantissa;
     if (mantissa == 0) return DecimalVerdict::kTooSmall;
     // mantissa <= 2^24 and the power is within double's range: exact.

@@ -33,11 +33,13 @@ bool LiveSession::Play(std::string_view text, std::string* error) {
             *error = LineWhere(name_, number) + ": " + SessionTooLong(budget_);
             return false;
         }
-        std::set<std::string> layers = layers_;
+        // A bad line defines no layer; one refused as it is played takes its layer back.
+        const size_t layersBefore = layers_.Count();
         std::optional<SessionStep> step;
-        if (!ParseSessionLine(line, name_, number, layers, budget_, &step, error)) return false;
+        if (!ParseSessionLine(line, name_, number, layers_, budget_, &step, error)) return false;
         const bool startedBefore = player_->started;
         if (step && !player_->Step(*step, error)) {
+            layers_.KeepFirst(layersBefore);
             // A line refused once the module was started for it ("tool" naming
             // no tool) leaves it started; the kept text must start it there too.
             if (!startedBefore && player_->started) {
@@ -46,7 +48,6 @@ bool LiveSession::Play(std::string_view text, std::string* error) {
             }
             return false;
         }
-        layers_ = std::move(layers);
         ++lines_;
         text_.append(line).push_back('\n');
         // The kept text is memory the session holds to its end.

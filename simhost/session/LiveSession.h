@@ -5,11 +5,11 @@
 
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "simhost/session/Session.h"
+#include "simhost/session/Words.h"
 
 namespace simhost {
 
@@ -36,7 +36,7 @@ private:
     InputBudget budget_;
     std::unique_ptr<Player> player_;
     std::string name_;
-    std::set<std::string> layers_;  // defined so far, as Session::Parse counts them
+    DefinedLayers layers_;  // defined so far, as Session::Parse counts them
     std::string text_;
     int lines_ = 0;
 };

@@ -40,6 +40,7 @@ struct PlayResult {
 
 class Player;
 class SessionLine;
+class DefinedLayers;
 
 // One parsed line of a session, ready to be played.
 struct SessionStep {
@@ -52,8 +53,9 @@ struct SessionStep {
     std::function<bool(Player&, std::string*)> run;
 };
 
-// A session command: the parser dispatches on its verb, a bad line quotes its
-// usage, and the program's help lists verb, usage and meaning.
+// A session command, one row of the table in Commands.cpp: the dispatcher
+// (Dispatch.cpp) finds it by its verb, a bad line quotes its usage, and the
+// program's help lists verb, usage and meaning.
 struct SessionCommand {
     std::string_view verb;
     std::string_view usage;    // "move X Y [shift] [alt]"
@@ -103,15 +105,17 @@ private:
     std::shared_ptr<const std::vector<std::pair<uint32_t, std::optional<SessionStep>>>> kept_;
 };
 
-// Parses line `number` of session `name`; `layers` are the names defined
-// above it, and a "layer" line adds to them (only when it parses). *step is
-// empty for a blank or comment line. False with *error ("NAME:NUMBER:
-// reason") for a bad line.
-bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, std::set<std::string>& layers,
+// The dispatcher (Dispatch.cpp): parses line `number` of session `name`;
+// `layers` are the names defined above it, and a "layer" line adds to them
+// (only when it parses). *step is empty for a blank or comment line. False
+// with *error ("NAME:NUMBER: reason") for a bad line.
+bool ParseSessionLine(std::string_view line, const std::string& name, uint32_t number, DefinedLayers& layers,
                       const InputBudget& budget, std::optional<SessionStep>* step, std::string* error);
 
 // "NAME:NUMBER", where a report or an error says a line is.
 std::string LineWhere(const std::string& name, uint32_t number);
+// The same into *where, reusing its storage: the player sets it for every line.
+void SetLineWhere(std::string* where, const std::string& name, uint32_t number);
 
 
 // Where a session's text passes budget.sessionBytes: the reason, for the line

@@ -146,6 +146,31 @@ TEST(DecimalReader, AgreesWithACorrectlyRoundingLibrary) {
     }
 }
 
+// Short decimals, as sessions mostly write them, are read in 64 bits when
+// their digits and power of ten fit and as long ones otherwise: both sides of
+// that edge (19 digits, 10^±19, a product past 2^64) against strtof, ties included.
+TEST(DecimalReader, ShortDecimalsAgreeWithACorrectlyRoundingLibrary) {
+    std::mt19937 random(20261213);
+    for (int i = 0; i < 300000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 21);
+        std::string text;
+        for (int d = 0; d < digits; ++d) {
+            // Runs of 0, 5 and 9 land on or beside the halfway points between floats.
+            const unsigned kind = random() % 5;
+            text += kind == 0 ? '0' : kind == 1 ? '9' : kind == 2 ? '5' : static_cast<char>('0' + random() % 10);
+        }
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        text.insert(static_cast<size_t>(point), ".");
+        if (random() % 2 == 0) text += "e" + std::to_string(static_cast<int>(random() % 36) - 20);  // within a float's range
+        if (random() % 2 == 0) text.insert(0, "-");
+        const float expected = std::strtof(text.c_str(), nullptr);
+        float value = 0;
+        ASSERT_EQ(ReadDecimalFloat(text, &value), DecimalVerdict::kRead) << "case " << i << " \"" << text << "\"";
+        ASSERT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(expected))
+            << "case " << i << " \"" << text << "\": " << value << ", not " << expected;
+    }
+}
+
 // Every float, written as simhost writes it (%.9g), reads back as itself.
 TEST(DecimalReader, ReadsBackWhatSimhostWrites) {
     std::mt19937 random(7);

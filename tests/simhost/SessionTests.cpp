@@ -15,7 +15,7 @@
 #include "simhost/session/LiveSession.h"
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 
 namespace simhost_test {
 namespace {
@@ -583,6 +583,25 @@ TEST(LiveSession, ARefusedLineThatStartedTheModuleIsKeptAsAStart) {
     LivePage replay;
     ASSERT_TRUE(replay.live.Play(kept, &error)) << error;
     EXPECT_EQ(replay.LayerNames(), layers);
+}
+
+// A line refused as it is played (here for the meter, which the text kept
+// before it spent) defines no layer: the same line again is refused for the
+// same reason, not as a layer defined twice.
+TEST(LiveSession, ALayerLineRefusedAsItPlaysDefinesNoLayer) {
+    const std::string missing = MissingBuildOutputs();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    simhost::InputBudget budget;
+    budget.sessionWork = 100;  // less than the first line's kept bytes are charged
+    LivePage page(budget);
+    std::string error;
+    ASSERT_TRUE(page.live.Play("layer A\n", &error)) << error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error.clear();
+        EXPECT_FALSE(page.live.Play("layer B\n", &error)) << "attempt " << attempt;
+        EXPECT_EQ(error, "page.session:2: " + page.host.meter().Reason()) << "attempt " << attempt;
+    }
+    EXPECT_EQ(page.live.Text(), "layer A\n");
 }
 
 // The page plays a session line by line and never ends it; the same text

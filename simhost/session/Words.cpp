@@ -1,4 +1,4 @@
-#include "simhost/session/SessionLine.h"
+#include "simhost/session/Words.h"
 
 #include <charconv>
 #include <cstdio>
@@ -40,7 +40,7 @@ bool ParsePair(std::string_view word, Point* point) {
 
 }  // namespace
 
-bool SessionLine::Split(std::string_view text, const InputBudget& budget, std::vector<std::string>* words,
+bool SessionLine::Split(std::string_view text, const InputBudget& budget, std::vector<std::string_view>* words,
                         std::string* error) {
     if (text.size() > budget.sessionLineBytes) {
         *error = "the line has " + std::to_string(text.size()) + " bytes; a line has at most " +
@@ -91,18 +91,13 @@ bool SessionLine::Split(std::string_view text, const InputBudget& budget, std::v
     return true;
 }
 
-const std::string& SessionLine::operator[](size_t i) const {
-    static const std::string kNone;
-    return i < words_.size() ? words_[i] : kNone;
-}
-
 bool SessionLine::Float(size_t i, float* value) const {
     if (i >= words_.size()) return false;
     switch (ReadDecimalFloat(words_[i], value)) {
         case DecimalVerdict::kRead: return true;
         case DecimalVerdict::kNotDecimal: return false;
-        case DecimalVerdict::kTooLarge: return Fail("\"" + words_[i] + "\" is beyond a float's largest, 3.4028235e38");
-        case DecimalVerdict::kTooSmall: return Fail("\"" + words_[i] + "\" is nearer 0 than a float's smallest, 1.4e-45");
+        case DecimalVerdict::kTooLarge: return Fail("\"" + Text(i) + "\" is beyond a float's largest, 3.4028235e38");
+        case DecimalVerdict::kTooSmall: return Fail("\"" + Text(i) + "\" is nearer 0 than a float's smallest, 1.4e-45");
     }
     return false;
 }
@@ -117,7 +112,7 @@ bool SessionLine::Integer(size_t i, int64_t min, int64_t max, int64_t* value) co
 }
 
 bool SessionLine::Code(size_t i, ErrorCode* code) const {
-    const std::string& word = (*this)[i];
+    const std::string_view word = (*this)[i];
     if (word.size() == 6 && word.front() == '\'' && word.back() == '\'') {
         uint32_t bits = 0;
         for (size_t at = 1; at < 5; ++at) bits = bits << 8 | static_cast<uint8_t>(word[at]);
@@ -131,7 +126,7 @@ bool SessionLine::Code(size_t i, ErrorCode* code) const {
 }
 
 bool SessionLine::Color(size_t i, RgbColor* color) const {
-    const std::string& word = (*this)[i];
+    const std::string_view word = (*this)[i];
     if (word.size() != 7 || word[0] != '#') return false;
     unsigned value = 0;
     const auto [rest, failure] = std::from_chars(word.data() + 1, word.data() + 7, value, 16);
@@ -171,7 +166,7 @@ bool SessionLine::Flag(size_t i, Names names) const {
 
 bool SessionLine::Flags(size_t from, Names names) {
     for (size_t i = from; i < words_.size(); ++i) {
-        if (!Flag(i, names)) return Fail("unexpected \"" + words_[i] + "\"");
+        if (!Flag(i, names)) return Fail("unexpected \"" + Text(i) + "\"");
     }
     return true;
 }

@@ -1,4 +1,5 @@
-// One line of a session in words, with the readers every command shares. A
+// The word readers: one line of a session in words, with the readers every
+// command shares (numbers, points, colours, codes, quoted texts, keys). A
 // reader is false when its word is missing or does not read as asked; the
 // command then fails, and the error quotes its usage (and Fail's reason).
 #pragma once
@@ -16,6 +17,28 @@
 
 namespace simhost {
 
+// The layer names a session has defined so far. The page takes back the one a
+// line defined when the line is refused as it is played.
+class DefinedLayers {
+public:
+    bool Has(const std::string& name) const { return names_.contains(name); }
+    size_t Count() const { return order_.size(); }
+    // False when `name` is defined already.
+    bool Add(const std::string& name) {
+        const auto [at, added] = names_.insert(name);
+        if (added) order_.push_back(at);
+        return added;
+    }
+    // Forgets those defined after the first `count`.
+    void KeepFirst(size_t count) {
+        for (; order_.size() > count; order_.pop_back()) names_.erase(order_.back());
+    }
+
+private:
+    std::set<std::string> names_;
+    std::vector<std::set<std::string>::const_iterator> order_;  // in the order defined
+};
+
 class SessionLine {
 public:
     // Splits a line into words; "double quotes" keep spaces. A '#' that stands
@@ -23,20 +46,23 @@ public:
     // a colour. Spaces, tabs and carriage returns (a CRLF file's line ends)
     // part words; any other control character is refused, as is a line or a
     // word longer than the budget allows.
-    static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string>* words,
+    // The words are views into `text`, which must outlive them.
+    static bool Split(std::string_view text, const InputBudget& budget, std::vector<std::string_view>* words,
                       std::string* error);
 
-    SessionLine(std::vector<std::string> words, std::set<std::string>& layers, const InputBudget& budget)
+    SessionLine(std::vector<std::string_view> words, DefinedLayers& layers, const InputBudget& budget)
         : layers(layers), budget(budget), words_(std::move(words)) {}
 
     // The layer names defined above this line; "layer" adds to them.
-    std::set<std::string>& layers;
+    DefinedLayers& layers;
     const InputBudget& budget;
 
     // Words after the verb.
     size_t Arguments() const { return words_.size() - 1; }
-    // Word i (0: the verb); empty past the end.
-    const std::string& operator[](size_t i) const;
+    // Word i (0: the verb); empty past the end. A view into the line: a
+    // step keeps a copy (Text) of what it needs when played.
+    std::string_view operator[](size_t i) const { return i < words_.size() ? words_[i] : std::string_view(); }
+    std::string Text(size_t i) const { return std::string((*this)[i]); }
     bool Is(size_t i, std::string_view word) const { return i < words_.size() && words_[i] == word; }
 
     // A decimal number (simhost/session/Decimal.h) that a float holds; one
@@ -64,7 +90,7 @@ public:
     const std::string& reason() const { return reason_; }
 
 private:
-    std::vector<std::string> words_;
+    std::vector<std::string_view> words_;
     mutable std::string reason_;
 };
 
