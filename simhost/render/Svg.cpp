@@ -244,6 +244,22 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& c
         *error = path.string() + ": " + PictureTooLarge(limit) + "; nothing written";
         return false;
     }
+    // Only a plain file is replaced by a renamed one. Through a link, or into a
+    // device or a pipe (/dev/null, /dev/stdout, a FIFO), the bytes are written
+    // where it leads: renaming over it would put a file in place of the link,
+    // or of the device itself.
+    std::error_code statusFailure;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, statusFailure);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::ofstream out(path, std::ios::binary);
+        out << content;
+        out.close();
+        if (!out) {
+            *error = "cannot write " + path.string();
+            return false;
+        }
+        return true;
+    }
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {

@@ -55,7 +55,8 @@ ArtDrawing DrawArt(const Art& art, float height);
 std::string ColorText(const RgbColor& color);
 
 // Writes `content` to a temporary file beside `path` and renames it into
-// place, so a reader never sees half a file. False with *error set, and no
+// place, so a reader never sees half a file; a link, a device or a pipe at
+// `path` is written through instead, and stays. False with *error set, and no
 // file written, when it cannot be written or is longer than `limit`.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content, std::string* error,
                          size_t limit = kDefaultBudget.pictureBytes);

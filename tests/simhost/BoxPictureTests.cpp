@@ -6,9 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "HostFixture.h"
 #include "XmlCheck.h"
@@ -138,6 +144,51 @@ std::vector<uint8_t> Base64Decode(const std::string& text) {
     }
     return out;
 }
+
+#ifndef _WIN32
+// A picture named by a link or a pipe (as /dev/null and /dev/stdout are) is
+// written through it: a file renamed over it would replace the link, or the
+// device itself.
+TEST(PictureFile, ALinkOrAPipeAtThePathIsWrittenThroughAndStays) {
+    namespace fs = std::filesystem;
+    enum class Kind { kLink, kPipe };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"a link to a file", Kind::kLink}, {"a named pipe", Kind::kPipe}};
+    const std::string content = "<svg/>";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TempDir dir;
+        const fs::path target = dir.path() / "target.svg";
+        const fs::path path = dir.path() / "picture.svg";
+        std::string read;
+        std::thread reader;
+        if (cases[i].kind == Kind::kLink) {
+            std::ofstream(target) << "old";
+            fs::create_symlink(target, path);
+        } else {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << i << " " << cases[i].name;
+            reader = std::thread([&] {
+                std::ifstream in(path, std::ios::binary);
+                read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            });
+        }
+        std::string error;
+        const bool written = simhost::WriteFileAtomically(path, content, &error);
+        if (reader.joinable()) reader.join();
+        EXPECT_TRUE(written) << i << " " << cases[i].name << ": " << error;
+        if (cases[i].kind == Kind::kLink) {
+            EXPECT_TRUE(fs::is_symlink(path)) << i << " " << cases[i].name;
+            std::ifstream in(target, std::ios::binary);
+            read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::fifo) << i << " " << cases[i].name;
+        }
+        EXPECT_EQ(read, content) << i << " " << cases[i].name;
+        EXPECT_FALSE(fs::exists(dir.path() / "picture.svg.tmp")) << i << " " << cases[i].name;
+    }
+}
+#endif
 
 TEST(PngEncode, ImagesComeBackPixelForPixelThroughTheDecoder) {
     const struct {
