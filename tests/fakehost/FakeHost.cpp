@@ -1,3 +1,4 @@
+#include "host/PluginFacts.h"
 #include "tests/fakehost/FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -473,7 +474,7 @@ Code IsLayerVisible(LayerHandle layer, int32_t* value) {
 
 // "AI Preference Suite"
 Code ReadRealPreference(const char* prefix, const char* key, double* value) {
-    if (prefix != nullptr || key == nullptr || std::strcmp(key, "constrain/angle") != 0 ||
+    if (prefix != nullptr || key == nullptr || std::strcmp(key, kConstrainAnglePreference) != 0 ||
         !Host().constrainAngle.has_value())
         return FakeHost::kNotFound;
     *value = *Host().constrainAngle;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PluginFacts.h"
 #include "shell/Lifetime.h"
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
@@ -20,7 +21,7 @@ protected:
         host.strings[{16100, 0}] = "<Mac strings begin at index 1>";
         host.strings[{16100, 1}] = "Trax";
         host.strings[{16100, 2}] = "Trax Tool";
-        host.toolNumbers["Tarvink"] = 42;
+        host.toolNumbers[kGroupWithToolName] = 42;
     }
 
     // The calls OnStartup made: those after the acquisition walk, up to the release walk.
@@ -58,7 +59,7 @@ TEST_F(Lifetime, StartupCallsTheHostInItsOrderWithItsArguments) {
     ASSERT_TRUE(host.addedTool.has_value());
     EXPECT_EQ(host.addedTool->title, "Trax");
     EXPECT_EQ(host.addedTool->tooltip, "Trax Tool");
-    EXPECT_EQ(host.addedTool->icon, FakeHost::IconOf(16050, 1));
+    EXPECT_EQ(host.addedTool->icon, FakeHost::IconOf(kToolIconBaseId, 1));
     EXPECT_EQ(host.addedTool->firstToolNumber, 42);
     EXPECT_EQ(host.addedTool->secondToolNumber, -2);
     ASSERT_NE(pluginGlobals, nullptr);
@@ -119,7 +120,7 @@ TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
 }
 
 TEST_F(Lifetime, AnUnusableFirstIconFailsBeforeTheToolboxIsTouched) {
-    host.iconTypes[{16050, 1}] = 6;
+    host.iconTypes[{kToolIconBaseId, 1}] = 6;
     host.optionWord = 0x1;
 
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), FourChars("!ico"));
@@ -134,7 +135,7 @@ TEST_F(Lifetime, AnUnusableFirstIconFailsBeforeTheToolboxIsTouched) {
 }
 
 TEST_F(Lifetime, AnUnusableSecondIconLeavesTheToolWithOneIcon) {
-    host.iconTypes[{16055, 1}] = 6;
+    host.iconTypes[{kToolSecondIconBaseId, 1}] = 6;
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kNoError);
     EXPECT_TRUE(host.addedTool.has_value());
     EXPECT_TRUE(host.CallsTo("AI Tool Suite", 25).empty());

@@ -9,6 +9,7 @@
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ TEST_F(Routing, ModuleAccessWithAnotherSelectorTouchesNeitherSuitesNorGlobals) {
 }
 
 TEST_F(Routing, HandlerResultsAreReportedExceptSuiteFailureAndStopIsSilent) {
-    host.strings[{16050, 1}] = "77";
-    host.strings[{16050, 2}] = "Seventy-seven";
+    host.strings[{kErrorStringListId, 1}] = "77";
+    host.strings[{kErrorStringListId, 2}] = "Seventy-seven";
     struct Case {
         ErrorCode code;
         bool listRead;  // ReportErrorCode looks the code up
@@ -180,8 +181,8 @@ TEST_F(Routing, CallsFromInsideAHandlerShareTheOuterAcquisition) {
         ErrorCode outerResult;
     };
     const Case cases[] = {
-        {"from the About box", kSelectorAbout, kNoError, "About Dialog", kNoError},
-        {"from the error box", kSelectorMouseDown, 77, "Error Dialog", 77},
+        {"from the About box", kSelectorAbout, kNoError, kAboutDialogName, kNoError},
+        {"from the error box", kSelectorMouseDown, 77, kErrorDialogName, 77},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

@@ -7,6 +7,7 @@
 
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/ErrorReport.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ TEST_F(SuiteTable, DialogSuiteFailingWithSuiteFailureIsAlertedButNotReported) {
 // "Code"; the alert of the failed acquisition is all the user sees.
 TEST_F(SuiteTable, WithoutTheItemSuiteTheAlertAloneTellsTheFailure) {
     StartUp();
-    host.strings[{16050, 1}] = "";
-    host.strings[{16050, 0}] = "Something failed";
+    host.strings[{kErrorStringListId, 1}] = "";
+    host.strings[{kErrorStringListId, 0}] = "Something failed";
     host.FailAcquire(kItemSuiteName, 8, 1);
 
     EXPECT_EQ(SendTool(kSelectorMouseDown, Point{3, 4}), 8);

@@ -10,6 +10,7 @@
 #include "HostFixture.h"
 #include "ResWriter.h"
 #include "host/Platform.h"
+#include "host/PluginFacts.h"
 #include "host/SuiteList.h"
 #include "simhost/document/Handles.h"
 #include "simhost/document/HostCodes.h"
@@ -97,7 +98,7 @@ TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
         {"preference", true,
          [&](const Tables& tables) {
              double angle = -1;
-             return code(tables.preference->ReadRealPreference(nullptr, "constrain/angle", &angle));
+             return code(tables.preference->ReadRealPreference(nullptr, kConstrainAnglePreference, &angle));
          }},
         {"distance", true,
          [](const Tables& tables) {

@@ -3,12 +3,17 @@
 
 #include "HostFixture.h"
 #include "ResWriter.h"
+#include "host/PluginFacts.h"
 #include "simhost/document/HostCodes.h"
 
 namespace simhost_test {
 namespace {
 
 using simhost::ResourceName;
+
+// The resources of the tool's two icons: index 1 under each base id.
+constexpr uint16_t kFirstIcon = kToolIconBaseId + 1;
+constexpr uint16_t kSecondIcon = kToolSecondIconBaseId + 1;
 
 class StartupTest : public HostTest {};
 
@@ -49,12 +54,12 @@ TEST_F(StartupTest, SuccessfulStartupCallsTheHostInOrderAndRegistersTheTool) {
     EXPECT_EQ(tool.name, "Trax");
     EXPECT_EQ(tool.tooltip, "Trax Tool");
     EXPECT_EQ(tool.firstToolNumber, host->Toolbox()[3].number) << "grouped with \"Tarvink\"";
-    EXPECT_EQ(host->Toolbox()[3].name, "Tarvink");
+    EXPECT_EQ(host->Toolbox()[3].name, kGroupWithToolName);
     EXPECT_EQ(tool.secondToolNumber, -2);
     EXPECT_EQ(tool.options, 1);
     ASSERT_EQ(tool.icons.size(), 2u);
-    EXPECT_EQ(host->FindIcon(tool.icons[0])->resourceId, 16051);
-    EXPECT_EQ(host->FindIcon(tool.icons[1])->resourceId, 16056);
+    EXPECT_EQ(host->FindIcon(tool.icons[0])->resourceId, kFirstIcon);
+    EXPECT_EQ(host->FindIcon(tool.icons[1])->resourceId, kSecondIcon);
     EXPECT_EQ(host->LiveBlocks(), 1u) << "the globals block";
     EXPECT_EQ(host->ErrorsReported(), 0);
 }
@@ -81,7 +86,10 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
         bool remove;  // else: replaced by bytes that are no PNG
         ErrorCode result;
         size_t icons;
-    } cases[] = {{16051, true, kErrorNoIcon, 0}, {16051, false, kErrorNoIcon, 0}, {16056, true, 0, 1}, {16056, false, 0, 1}};
+    } cases[] = {{kFirstIcon, true, kErrorNoIcon, 0},
+                 {kFirstIcon, false, kErrorNoIcon, 0},
+                 {kSecondIcon, true, 0, 1},
+                 {kSecondIcon, false, 0, 1}};
     LoadModule();
     const auto original = CopyEntries(*host->Resources());
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -19,6 +19,7 @@
 #include "simhost/formats/ResourceReader.h"
 #include "simhost/sweep/FailureRule.h"
 #include "simhost/sweep/Sweep.h"
+#include "ui/Dialogs.h"
 
 namespace simhost_test {
 namespace {
@@ -132,7 +133,7 @@ std::filesystem::path ResourcesWithoutErrorBox(const TempDir& dir) {
     const auto resources = simhost::OpenResources(TRAX_RESOURCES_PATH, &error);
     if (resources == nullptr) return {};
     auto entries = CopyEntries(*resources);
-    constexpr uint16_t kDialogType = 5, kErrorBox = 16051;
+    constexpr uint16_t kDialogType = 5, kErrorBox = kErrorDialogId;
     const auto path = dir.path() / "TraxTool.res";
     const bool removed =
         RemoveEntry(entries, simhost::ResourceName::Number(kDialogType), simhost::ResourceName::Number(kErrorBox));

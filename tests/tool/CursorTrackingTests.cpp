@@ -171,8 +171,8 @@ TEST_F(CursorTracking, TrackingShowsTheCursorOfTheHitTypeAndAnchorsOnHitCursors)
         bool anchored;
     };
     const Case cases[] = {
-        {0, 3, 16000, false}, {1, 0, 16002, true}, {1, 3, 16001, true},
-        {1, 1, 16000, false}, {1, 2, 16000, false}, {1, -1, 16000, false},
+        {0, 3, kCursorPlain, false}, {1, 0, kCursorOnAnchor, true}, {1, 3, kCursorOnSegment, true},
+        {1, 1, kCursorPlain, false}, {1, 2, kCursorPlain, false}, {1, -1, kCursorPlain, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -205,10 +205,10 @@ TEST_F(CursorTracking, TrackingShowsTheCursorOfTheHitTypeAndAnchorsOnHitCursors)
 }
 
 TEST_F(CursorTracking, TrackingWithAFailingHitTestChangesNeitherCursorNorAnchor) {
-    host.currentCursor = 16001;
+    host.currentCursor = kCursorOnSegment;
     host.Fail("AI Hit Test Suite", 3, 17);
     EXPECT_EQ(OnTrackCursor(&message), 17);
-    EXPECT_EQ(host.currentCursor, 16001);
+    EXPECT_EQ(host.currentCursor, kCursorOnSegment);
     EXPECT_TRUE(host.CallsTo(FakeHost::kUser32).empty());
     EXPECT_TRUE(host.CallsTo("SP Access Suite").empty());
     EXPECT_EQ(globals.anchorPoint.x, kSentinelAnchor.x);
@@ -235,13 +235,13 @@ TEST_F(CursorTracking, ACursorThatCannotBeLoadedLeavesTheCursorAndTrackingSuccee
         host.ClearFailures();
         if (c.failingSuite != nullptr) host.Fail(c.failingSuite, c.failingEntry, 23);
         host.cursorLoadFails = c.loadFails;
-        host.currentCursor = 16002;
+        host.currentCursor = kCursorOnAnchor;
 
         EXPECT_EQ(OnTrackCursor(&message), kNoError);
 
         EXPECT_EQ(host.CallsTo(FakeHost::kUser32, FakeHost::kLoadCursorA).size(), c.loads);
         EXPECT_TRUE(host.CallsTo(FakeHost::kUser32, FakeHost::kSetCursor).empty());
-        EXPECT_EQ(host.currentCursor, 16002);
+        EXPECT_EQ(host.currentCursor, kCursorOnAnchor);
     }
 }
 

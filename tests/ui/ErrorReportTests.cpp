@@ -10,6 +10,7 @@
 
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 
 namespace {
@@ -33,8 +34,8 @@ protected:
     void ExpectBox(const std::string& messageText, const std::string& codeText) {
         ASSERT_EQ(host.dialogs.size(), 1u);
         const FakeHost::DialogRun& box = host.dialogs[0];
-        EXPECT_EQ(box.name, "Error Dialog");
-        EXPECT_EQ(box.templateId, 16051);
+        EXPECT_EQ(box.name, kErrorDialogName);
+        EXPECT_EQ(box.templateId, kErrorDialogId);
         EXPECT_EQ(box.items[2].text, messageText);
         EXPECT_EQ(box.items[3].text, codeText);
     }
@@ -265,11 +266,11 @@ TEST_F(FailingDrag, ShowsOneErrorBoxWithTheCodesMessageAndReturnsTheCode) {
         SCOPED_TRACE(testing::Message() << "case " << i);
         StartUp();
         host.dialogs.clear();
-        host.strings[{16050, 1}] = "ges!";
-        host.strings[{16050, 2}] = "The segments could not be stored.";
-        host.strings[{16050, 3}] = "-50";
-        host.strings[{16050, 4}] = "The path could not be changed.";
-        host.strings[{16050, 5}] = "";
+        host.strings[{kErrorStringListId, 1}] = "ges!";
+        host.strings[{kErrorStringListId, 2}] = "The segments could not be stored.";
+        host.strings[{kErrorStringListId, 3}] = "-50";
+        host.strings[{kErrorStringListId, 4}] = "The path could not be changed.";
+        host.strings[{kErrorStringListId, 5}] = "";
         host.ClearFailures();
         host.Fail("AI Path Suite", 3, cases[i].code);
         ASSERT_EQ(SendTool(kSelectorMouseDown, Point{0, 0}), kNoError);
@@ -277,7 +278,7 @@ TEST_F(FailingDrag, ShowsOneErrorBoxWithTheCodesMessageAndReturnsTheCode) {
         EXPECT_EQ(SendTool(kSelectorMouseDrag, Point{50, 5}), cases[i].code);
 
         ASSERT_EQ(host.dialogs.size(), 1u);
-        EXPECT_EQ(host.dialogs[0].name, "Error Dialog");
+        EXPECT_EQ(host.dialogs[0].name, kErrorDialogName);
         EXPECT_EQ(host.dialogs[0].items[2].text, i == 0 ? "The path could not be changed." : "The segments could not be stored.");
         EXPECT_EQ(host.dialogs[0].items[3].text, cases[i].codeText);
     }
