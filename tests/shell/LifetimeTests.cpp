@@ -79,24 +79,23 @@ TEST_F(Lifetime, TheOptionBitIsSetAndTheOtherBitsKept) {
 
 TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
     struct Case {
-        const char* suite;
-        int entry;
+        simhost::EntryId call;
         bool blockAllocated;
         bool optionWritten;
         bool toolAdded;
         size_t iconRequests;
     };
     const Case cases[] = {
-        {"SP Blocks Suite", 0, false, false, false, 0},
-        {"AI Plugin Suite", 0, true, false, false, 0},
-        {"AI Plugin Suite", 1, true, false, false, 0},
-        {"AI Tool Suite", 0, true, true, false, 1},
-        {"AI Tool Suite", 25, true, true, true, 2},
+        {SIMHOST_ENTRY_ID(Blocks, AllocateBlock), false, false, false, 0},
+        {SIMHOST_ENTRY_ID(Plugin, ReadOptions), true, false, false, 0},
+        {SIMHOST_ENTRY_ID(Plugin, WriteOptions), true, false, false, 0},
+        {SIMHOST_ENTRY_ID(Tool, AddTool), true, true, false, 1},
+        {SIMHOST_ENTRY_ID(Tool, AddToolIcon), true, true, true, 2},
     };
     constexpr ErrorCode kCode = 31;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.suite << " " << c.entry << " fails");
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.call.suite << " " << c.call.entry << " fails");
         // Each case starts from an unloaded plug-in and a fresh option word.
         message.d.globals = nullptr;
         ASSERT_EQ(Send(kCallerAccess, kSelectorReload), kNoError);
@@ -105,7 +104,7 @@ TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
         host.addedTool.reset();
         host.toolIcons.clear();
         host.optionWord = 0x1;
-        host.Fail(c.suite, c.entry, kCode, 1);
+        host.Fail(c.call, kCode, 1);
 
         EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kCode);
 
@@ -114,7 +113,7 @@ TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
         EXPECT_EQ(host.optionWord, c.optionWritten ? 0x3 : 0x1);
         EXPECT_EQ(host.addedTool.has_value(), c.toolAdded);
         EXPECT_TRUE(host.toolIcons.empty());
-        EXPECT_EQ(host.CallsTo("ADM Icon Suite", 0).size(), c.iconRequests);
+        EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(Icon, IconFromResource)).size(), c.iconRequests);
         EXPECT_EQ(host.dialogs.size(), i + 1) << "the failure is reported";
     }
 }
@@ -126,7 +125,7 @@ TEST_F(Lifetime, AnUnusableFirstIconFailsBeforeTheToolboxIsTouched) {
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), FourChars("!ico"));
 
     EXPECT_EQ(host.optionWord, 0x3);
-    EXPECT_TRUE(host.CallsTo("AI Tool Suite").empty());
+    EXPECT_TRUE(host.CallsTo(kToolSuiteName).empty());
     ASSERT_NE(pluginGlobals, nullptr);
     // toolHandle still holds what the fresh block held.
     ToolHandle fresh;
@@ -138,13 +137,13 @@ TEST_F(Lifetime, AnUnusableSecondIconLeavesTheToolWithOneIcon) {
     host.iconTypes[{kToolSecondIconBaseId, 1}] = 6;
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kNoError);
     EXPECT_TRUE(host.addedTool.has_value());
-    EXPECT_TRUE(host.CallsTo("AI Tool Suite", 25).empty());
-    EXPECT_EQ(host.CallsTo("ADM Icon Suite", 3).size(), 2u);
+    EXPECT_TRUE(host.CallsTo(SIMHOST_ENTRY_ID(Tool, AddToolIcon)).empty());
+    EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(Icon, IconType)).size(), 2u);
 }
 
 TEST_F(Lifetime, ToolboxLookupAndStringReadsAreNotTested) {
     host.toolNumbers.clear();  // no "Tarvink": the lookup fails
-    host.Fail("ADM Basic Suite", 0, 12);
+    host.Fail(SIMHOST_ENTRY_ID(AdmBasic, ReadListString), 12);
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kNoError);
     ASSERT_TRUE(host.addedTool.has_value());
     EXPECT_EQ(host.addedTool->firstToolNumber, 0);
@@ -175,14 +174,15 @@ TEST_F(Lifetime, ShutdownFreesTheBlockThroughItsOwnHoldOnTheBlocksSuite) {
     EXPECT_EQ(pluginGlobals, nullptr);
     EXPECT_EQ(message.d.globals, nullptr);
     EXPECT_TRUE(host.blocks.empty());
-    EXPECT_EQ(host.Texts("SP Blocks Suite", 1), Names{"SP Blocks Suite 1(" + FakeHost::Hex(block) + ") -> 0"});
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(Blocks, FreeBlock)),
+              Names{"SP Blocks Suite 1(" + FakeHost::Hex(block) + ") -> 0"});
     // The walk's own acquisition, then the handler's; the handler's release comes before the walk's.
     Names blocksHolds;
     for (const FakeHost::Call& call : host.calls)
-        if (call.suite == FakeHost::kBasic && call.entry < 2 && call.args[0] == "SP Blocks Suite")
+        if (call.suite == FakeHost::kBasic && call.entry < 2 && call.args[0] == kBlocksSuiteName)
             blocksHolds.push_back(call.Name() + " " + call.args[1]);
     EXPECT_EQ(blocksHolds, (Names{"basic 0 2", "basic 0 2", "basic 1 2", "basic 1 2"}));
-    EXPECT_EQ(host.holds["SP Blocks Suite"], 0);
+    EXPECT_EQ(host.holds[kBlocksSuiteName], 0);
 }
 
 TEST_F(Lifetime, ShutdownWhoseAcquisitionFailsKeepsTheBlockButNullsTheMessagesReference) {
@@ -197,7 +197,7 @@ TEST_F(Lifetime, ShutdownWhoseAcquisitionFailsKeepsTheBlockButNullsTheMessagesRe
     EXPECT_EQ(message.d.globals, nullptr);
     EXPECT_EQ(pluginGlobals, block);
     EXPECT_EQ(host.blocks.count(block), 1u);
-    EXPECT_TRUE(host.CallsTo("SP Blocks Suite", 1).empty());
+    EXPECT_TRUE(host.CallsTo(SIMHOST_ENTRY_ID(Blocks, FreeBlock)).empty());
 }
 
 }  // namespace

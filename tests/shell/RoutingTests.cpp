@@ -153,11 +153,11 @@ TEST_F(Routing, HandlerResultsAreReportedExceptSuiteFailureAndStopIsSilent) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": code " << cases[i].code);
         StartUp();
         host.dialogs.clear();
-        host.Fail("AI Hit Test Suite", 0, cases[i].code, 1);
+        host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), cases[i].code, 1);
 
         EXPECT_EQ(SendTool(kSelectorMouseDown, Point{1, 2}), cases[i].code);
 
-        EXPECT_EQ(host.CallsTo("ADM Basic Suite", 0).empty(), !cases[i].listRead);
+        EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(AdmBasic, ReadListString)).empty(), !cases[i].listRead);
         EXPECT_EQ(host.dialogs.size(), cases[i].boxes);
         EXPECT_EQ(host.Walk(1).size(), 25u);
     }
@@ -188,7 +188,7 @@ TEST_F(Routing, CallsFromInsideAHandlerShareTheOuterAcquisition) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         StartUp();
-        if (c.outerFailure != kNoError) host.Fail("AI Hit Test Suite", 0, c.outerFailure, 1);
+        if (c.outerFailure != kNoError) host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), c.outerFailure, 1);
         ToolMessage inner = message;
         inner.cursor = Point{4, 5};
         int innerCalls = 0;

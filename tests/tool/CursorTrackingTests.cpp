@@ -129,23 +129,27 @@ TEST_F(CursorTracking, ARejectedHitStopsTheChecksAndClearsTheRecord) {
 
 TEST_F(CursorTracking, AFailingHostCallEndsTheChecksWithItsCodeAndClearsTheRecord) {
     struct Case {
-        const char* suite;
-        int entry;
+        simhost::EntryId call;
         size_t checksMade;
         bool hostWroteRecord;
     };
     const Case cases[] = {
-        {"AI Hit Test Suite", 0, 1, false}, {"AI Hit Test Suite", 3, 3, false}, {"AI Art Suite", 7, 4, true},
-        {"AI Art Suite", 5, 5, true},       {"AI Layer Suite", 16, 6, true},    {"AI Layer Suite", 12, 7, true},
-        {"AI Art Suite", 6, 8, true},       {"AI Path Suite", 8, 9, true},
+        {SIMHOST_ENTRY_ID(HitTest, HitTestAt), 1, false},
+        {SIMHOST_ENTRY_ID(HitTest, ReadHit), 3, false},
+        {SIMHOST_ENTRY_ID(Art, ReadAttributes), 4, true},
+        {SIMHOST_ENTRY_ID(Art, LayerOfArt), 5, true},
+        {SIMHOST_ENTRY_ID(Layer, IsLayerVisible), 6, true},
+        {SIMHOST_ENTRY_ID(Layer, IsLayerEditable), 7, true},
+        {SIMHOST_ENTRY_ID(Art, TypeOfArt), 8, true},
+        {SIMHOST_ENTRY_ID(Path, ReadPathFlag), 9, true},
     };
     constexpr ErrorCode kCode = FourChars("FAIL");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.suite << " " << c.entry);
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.call.suite << " " << c.call.entry);
         host.ClearCalls();
         host.ClearFailures();
-        host.Fail(c.suite, c.entry, kCode);
+        host.Fail(c.call, kCode);
         std::memset(&record(), 0xA5, sizeof(HitRecord));
         const HitRecord before = record();
 
@@ -157,7 +161,7 @@ TEST_F(CursorTracking, AFailingHostCallEndsTheChecksWithItsCodeAndClearsTheRecor
 }
 
 TEST_F(CursorTracking, AFailedReleaseOfTheHitIsIgnored) {
-    host.Fail("AI Hit Test Suite", 2, 9);
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, ReleaseHit), 9);
     EXPECT_EQ(HitTestEligiblePath(&kPointer, &record()), kNoError);
     EXPECT_EQ(host.SuiteCallNames(), kAllChecks);
     EXPECT_EQ(record().hitFlag, 1);
@@ -206,11 +210,11 @@ TEST_F(CursorTracking, TrackingShowsTheCursorOfTheHitTypeAndAnchorsOnHitCursors)
 
 TEST_F(CursorTracking, TrackingWithAFailingHitTestChangesNeitherCursorNorAnchor) {
     host.currentCursor = kCursorOnSegment;
-    host.Fail("AI Hit Test Suite", 3, 17);
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, ReadHit), 17);
     EXPECT_EQ(OnTrackCursor(&message), 17);
     EXPECT_EQ(host.currentCursor, kCursorOnSegment);
     EXPECT_TRUE(host.CallsTo(FakeHost::kUser32).empty());
-    EXPECT_TRUE(host.CallsTo("SP Access Suite").empty());
+    EXPECT_TRUE(host.CallsTo(kAccessSuiteName).empty());
     EXPECT_EQ(globals.anchorPoint.x, kSentinelAnchor.x);
     EXPECT_EQ(globals.anchorPoint.y, kSentinelAnchor.y);
 }
@@ -276,7 +280,7 @@ TEST_F(CursorTracking, APressAnchorsOnTheHitPointWhateverItsTypeElseOnThePointer
 }
 
 TEST_F(CursorTracking, APressWithAFailingHitTestKeepsTheAnchor) {
-    host.Fail("AI Hit Test Suite", 0, 19);
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), 19);
     EXPECT_EQ(OnMouseDown(&message), 19);
     EXPECT_EQ(globals.anchorPoint.x, kSentinelAnchor.x);
     EXPECT_EQ(globals.anchorPoint.y, kSentinelAnchor.y);
