@@ -105,7 +105,7 @@ TEST_F(BoxTest, AboutOpensTheAboutBoxWithPictureNameVersionAndCreditsAndEndsWith
     EXPECT_EQ(box.items[2].text.find('\n'), std::string::npos);
 
     // OK was pressed through the module's notify procedure, which handed it to the default handling.
-    const auto items = CallsOf("ADM Item Suite");
+    const auto items = CallsOf(kItemSuiteName);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].entry, 10);
     EXPECT_EQ(items[1].entry, 12);
@@ -125,7 +125,7 @@ TEST_F(BoxTest, AboutEndsWithZeroWhenTheBoxCannotBeRun) {
         host->ClearTrace();
         EXPECT_EQ(host->About(), 0) << "case " << i << ": " << cases[i].what;
         EXPECT_TRUE(host->dialogs().Boxes().empty()) << "case " << i;
-        EXPECT_TRUE(CallsOf("ADM Item Suite").empty()) << "case " << i << ": init was not called";
+        EXPECT_TRUE(CallsOf(kItemSuiteName).empty()) << "case " << i << ": init was not called";
         EXPECT_EQ(host->ErrorsReported(), 0) << "case " << i;
         host->ClearFaults();
         host->dialogs().SetResources(host->Resources());

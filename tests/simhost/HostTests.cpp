@@ -48,15 +48,15 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
             EXPECT_EQ(suite, sentinel) << "case " << i << ": the out value is left alone";
         }
     }
-    EXPECT_EQ(basic->ReleaseSuite("AI Art Suite", 9), simhost::kErrorNotHeld) << "a release without a hold";
+    EXPECT_EQ(basic->ReleaseSuite(kArtSuiteName, kArtSuiteVersion), simhost::kErrorNotHeld) << "a release without a hold";
     EXPECT_EQ(host.SuiteHolds(), 0);
 
     host.FailAcquire("AI Path Suite", 77, 2);
     const void* suite = nullptr;
-    EXPECT_EQ(basic->AcquireSuite("AI Path Suite", 4, &suite), 0);
-    EXPECT_EQ(basic->AcquireSuite("AI Path Suite", 4, &suite), 77) << "the second acquisition fails";
+    EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 0);
+    EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 77) << "the second acquisition fails";
     EXPECT_EQ(host.SuiteHolds(), 1);
-    EXPECT_EQ(basic->ReleaseSuite("AI Path Suite", 4), 0);
+    EXPECT_EQ(basic->ReleaseSuite(kPathSuiteName, kPathSuiteVersion), 0);
     EXPECT_NE(basic->IsEqualName("Startup", "Startup"), 0);
     EXPECT_EQ(basic->IsEqualName("Startup", "startup"), 0);
 }
