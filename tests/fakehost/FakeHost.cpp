@@ -14,6 +14,7 @@
 
 #include "host/Platform.h"
 #include "host/SuiteList.h"
+#include "tests/fakehost/ListText.h"
 #include "tool/CursorTracking.h"
 
 namespace {
@@ -537,14 +538,7 @@ Code ReadListString(PluginRef plugin, int32_t listId, int32_t index, char* buffe
         text = Host().stringSource(listId, index);
     }
     if (capacity <= 0) return kNoError;
-    const size_t room = static_cast<size_t>(capacity);
-    if (Host().stringsUnterminated && text.size() >= room) {
-        std::memcpy(buffer, text.data(), room);
-        return kNoError;
-    }
-    const size_t length = std::min(text.size(), room - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
+    WriteListText(text, buffer, static_cast<size_t>(capacity), Host().stringsUnterminated);
     return kNoError;
 }
 
