@@ -29,7 +29,7 @@ Handle FakeHandle(uintptr_t value) {
 class FakeHost {
 public:
     // Suite names under which calls that belong to no acquired suite are recorded.
-    static constexpr const char* kBasic = "basic";    // entries 0 acquire, 1 release, 2 compare names
+    static constexpr const char* kBasic = simhost::kBasicSuite;  // entries 0 acquire, 1 release, 2 compare names
     static constexpr const char* kUser32 = "USER32";  // entries below
     static constexpr int kLoadCursorA = 0;
     static constexpr int kSetCursor = 1;

@@ -15,6 +15,7 @@
 #include "shell/SuiteTable.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/FailureRule.h"
 #include "tests/faults/LinkedHostTest.h"
 #include "tool/CursorTracking.h"
 
@@ -60,7 +61,7 @@ protected:
     int Acquisitions(const char* suite) const {
         int count = 0;
         for (const auto& record : host->Trace()) {
-            count += record.suite == "basic" && record.entry == 0 && record.arguments.find(suite) != std::string::npos;
+            count += simhost::Is(record.suite, record.entry, simhost::kAcquire) && record.arguments.find(suite) != std::string::npos;
         }
         return count;
     }

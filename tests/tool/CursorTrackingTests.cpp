@@ -222,22 +222,21 @@ TEST_F(CursorTracking, TrackingWithAFailingHitTestChangesNeitherCursorNorAnchor)
 TEST_F(CursorTracking, ACursorThatCannotBeLoadedLeavesTheCursorAndTrackingSucceeds) {
     struct Case {
         const char* what;
-        const char* failingSuite;
-        int failingEntry;
+        simhost::EntryId failing;  // no suite: no host call fails
         bool loadFails;
         size_t loads;
     };
     const Case cases[] = {
-        {"access reference", "SP Access Suite", 2, false, 0},
-        {"module instance", "SP Access Suite", 6, false, 0},
-        {"cursor resource", nullptr, 0, true, 1},
+        {"access reference", SIMHOST_ENTRY_ID(Access, GetAccessRef), false, 0},
+        {"module instance", SIMHOST_ENTRY_ID(Access, GetModuleInstance), false, 0},
+        {"cursor resource", {}, true, 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what << " fails");
         host.ClearCalls();
         host.ClearFailures();
-        if (c.failingSuite != nullptr) host.Fail(c.failingSuite, c.failingEntry, 23);
+        if (!c.failing.suite.empty()) host.Fail(c.failing, 23);
         host.cursorLoadFails = c.loadFails;
         host.currentCursor = kCursorOnAnchor;
 
