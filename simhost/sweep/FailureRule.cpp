@@ -61,8 +61,8 @@ ErrorCode ExpectedResult(std::string_view suite, int entry, const std::string& a
     // The tool's icon answers with an unusable icon, which fails the startup.
     const bool secondIcon = arguments.find(std::to_string(kToolSecondIconBaseId)) != std::string::npos;
     if (Is(suite, entry, SIMHOST_ENTRY_ID(Icon, IconFromResource))) return secondIcon ? unfailed : kErrorNoIcon;
-    const bool leavesResult = CannotFail(suite, entry) || IsAny(suite, entry, kResultsLeft) ||
-                              std::find(std::begin(kCallersLeft), std::end(kCallersLeft), suite) != std::end(kCallersLeft);
+    const bool callerLeft = std::ranges::find(kCallersLeft, suite) != std::end(kCallersLeft);
+    const bool leavesResult = CannotFail(suite, entry) || IsAny(suite, entry, kResultsLeft) || callerLeft;
     return leavesResult ? unfailed : code;
 }
 
@@ -79,11 +79,16 @@ bool RefusalKeepsALine(std::string_view suite, int entry) {
     return Is(suite, entry, SIMHOST_ENTRY_ID(Undo, UndoRecentChanges));
 }
 
-bool RefusalKeepsABlock(std::string_view suite, int entry) { return Is(suite, entry, SIMHOST_ENTRY_ID(Blocks, FreeBlock)); }
+bool RefusalKeepsABlock(std::string_view suite, int entry) {
+    return Is(suite, entry, SIMHOST_ENTRY_ID(Blocks, FreeBlock));
+}
 
-bool RefusalKeepsAHit(std::string_view suite, int entry) { return Is(suite, entry, SIMHOST_ENTRY_ID(HitTest, ReleaseHit)); }
+bool RefusalKeepsAHit(std::string_view suite, int entry) {
+    return Is(suite, entry, SIMHOST_ENTRY_ID(HitTest, ReleaseHit));
+}
 
-void SweepEachCall(int calls, std::span<const ErrorCode> codes, const std::function<bool(int number, ErrorCode code)>& run) {
+void SweepEachCall(int calls, std::span<const ErrorCode> codes,
+                   const std::function<bool(int number, ErrorCode code)>& run) {
     for (int number = 1; number <= calls; ++number) {
         for (const ErrorCode code : codes) {
             if (!run(number, code)) return;

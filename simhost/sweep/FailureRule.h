@@ -61,6 +61,7 @@ bool RefusalKeepsAHit(std::string_view suite, int entry);
 
 // The loop every fault sweep shares: `run` once per call of the run without
 // a fault (numbered from 1 to `calls`) and per code, in that order, until it returns false.
-void SweepEachCall(int calls, std::span<const ErrorCode> codes, const std::function<bool(int number, ErrorCode code)>& run);
+void SweepEachCall(int calls, std::span<const ErrorCode> codes,
+                   const std::function<bool(int number, ErrorCode code)>& run);
 
 }  // namespace simhost

@@ -61,7 +61,8 @@ protected:
     int Acquisitions(const char* suite) const {
         int count = 0;
         for (const auto& record : host->Trace()) {
-            count += simhost::Is(record.suite, record.entry, simhost::kAcquire) && record.arguments.find(suite) != std::string::npos;
+            count += simhost::Is(record.suite, record.entry, simhost::kAcquire) &&
+                     record.arguments.find(suite) != std::string::npos;
         }
         return count;
     }

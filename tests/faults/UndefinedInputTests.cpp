@@ -42,7 +42,9 @@ protected:
     // Host calls other than the basic suite's since the trace was cleared.
     int SuiteCalls() const {
         int calls = 0;
-        for (const auto& record : host->Trace()) calls += record.suite != simhost::kBasicSuite && record.suite != "PluginMain";
+        for (const auto& record : host->Trace()) {
+            calls += record.suite != simhost::kBasicSuite && record.suite != "PluginMain";
+        }
         return calls;
     }
 };

@@ -48,7 +48,8 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
             EXPECT_EQ(suite, sentinel) << "case " << i << ": the out value is left alone";
         }
     }
-    EXPECT_EQ(basic->ReleaseSuite(kArtSuiteName, kArtSuiteVersion), simhost::kErrorNotHeld) << "a release without a hold";
+    EXPECT_EQ(basic->ReleaseSuite(kArtSuiteName, kArtSuiteVersion), simhost::kErrorNotHeld)
+        << "a release without a hold";
     EXPECT_EQ(host.SuiteHolds(), 0);
 
     host.FailAcquire("AI Path Suite", 77, 2);
