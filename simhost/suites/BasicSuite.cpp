@@ -23,9 +23,6 @@ namespace simhost {
 
 namespace {
 
-// The name the trace and Host::FailCall give the basic suite.
-constexpr const char* kBasicSuite = "basic";
-
 struct Registered {
     std::string_view name;  // its length known, so that most names are told apart without reading them
     int32_t version;
@@ -82,11 +79,6 @@ const BasicSuite basicTable = {
 
 // Any stable address will do: the plug-in only passes it back.
 char pluginIdentity;
-
-// --- The OS calls, named by their own names ---
-constexpr const char* kLoadCursorCall = "LoadCursorA";
-constexpr const char* kSetCursorCall = "SetCursor";
-constexpr const char* kKeyboardStateCall = "GetKeyboardState";
 
 #ifndef _WIN32
 

@@ -9,6 +9,12 @@
 
 namespace simhost {
 
+// The names the trace and the faults give the basic suite and the three Windows calls.
+inline constexpr const char* kBasicSuite = "basic";
+inline constexpr const char* kLoadCursorCall = "LoadCursorA";
+inline constexpr const char* kSetCursorCall = "SetCursor";
+inline constexpr const char* kKeyboardStateCall = "GetKeyboardState";
+
 // The basic suite, through which the module acquires the 25 suites.
 const BasicSuite* BasicSuiteTable();
 // The plug-in reference the host gives the module in every message.

@@ -6,51 +6,18 @@
 #include <memory>
 #include <string_view>
 
-#include "host/PluginFacts.h"
 #include "host/SuiteList.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/FailureRule.h"
 #include "simhost/sweep/Fingerprint.h"
 
 namespace simhost {
 
 namespace {
 
-constexpr const char* kBasicSuite = "basic";
-
-// One host entry: a suite's name (or "basic", or an OS call's name) and the slot's number.
-struct EntryId {
-    std::string_view suite;
-    int entry;
-};
-#define SIMHOST_ENTRY_ID(Name, slot) EntryId{k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot)}
-constexpr EntryId kAcquire{kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, AcquireSuite)};
-constexpr EntryId kRelease{kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, ReleaseSuite)};
-
-// The suites in the order the plug-in's table acquires them at every message.
-#define SIMHOST_SWEEP_TABLE_ROW(Name, slot) k##Name##SuiteName,
-const char* const kTableOrder[] = {TRAX_SUITE_LIST(SIMHOST_SWEEP_TABLE_ROW)};
-#undef SIMHOST_SWEEP_TABLE_ROW
-constexpr int kTableRows = static_cast<int>(std::size(kTableOrder));
-
-int TableRow(const char* suite) {
-    const auto found = std::find_if(std::begin(kTableOrder), std::end(kTableOrder),
-                                    [suite](const char* row) { return std::string(row) == suite; });
-    return static_cast<int>(found - std::begin(kTableOrder));
-}
-
-bool Is(const std::string& suite, int entry, EntryId id) { return suite == id.suite && entry == id.entry; }
 bool Is(const SweptCall& call, EntryId id) { return Is(call.suite, call.entry, id); }
 bool IsAcquisition(const SweptCall& call) { return Is(call, kAcquire); }
 bool IsRelease(const SweptCall& call) { return Is(call, kRelease); }
-
-bool Unreported(ErrorCode result) { return result == kNoError || result == kErrorSuiteFailed || result == kErrorStop; }
-
-// The first quoted text of trace arguments: the suite a basic-suite call names.
-std::string FirstQuoted(const std::string& arguments) {
-    const size_t open = arguments.find('"');
-    const size_t close = arguments.find('"', open + 1);
-    return open == std::string::npos || close == std::string::npos ? "" : arguments.substr(open + 1, close - open - 1);
-}
 
 // The row of the suite table whose acquisition `call` (a call of the run
 // without a fault, at `index`) is, when it is one of the walk that opens every
@@ -63,7 +30,8 @@ int WalkRow(const SweepRun& faultless, size_t index) {
         const SweptCall& before = faultless.calls[i];
         ordinal += before.message == call.message && IsAcquisition(before) ? 1 : 0;
     }
-    return ordinal < kTableRows && FirstQuoted(call.arguments) == kTableOrder[ordinal] ? ordinal : -1;
+    const int row = TableRow(FirstQuoted(call.arguments));
+    return ordinal < kSuiteCount && row == ordinal ? ordinal : -1;
 }
 
 // Releases the message of call `index` makes from that call on, when nothing fails.
@@ -235,38 +203,6 @@ std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     return "";
 }
 
-// Entries whose failure leaves the message's result as it was.
-const EntryId kResultsLeft[] = {
-    // Results not tested: a release, the tool lookup by name, the undo at a
-    // drag, the hit release, the style read, the list strings, the module
-    // handle for the cursor, a freed block.
-    kRelease, SIMHOST_ENTRY_ID(Tool, ToolNumberByName), SIMHOST_ENTRY_ID(Undo, UndoRecentChanges),
-    SIMHOST_ENTRY_ID(HitTest, ReleaseHit), SIMHOST_ENTRY_ID(PathStyle, ReadCurrentPathStyle),
-    SIMHOST_ENTRY_ID(AdmBasic, ReadListString), SIMHOST_ENTRY_ID(Access, GetAccessRef),
-    SIMHOST_ENTRY_ID(Access, GetModuleInstance), SIMHOST_ENTRY_ID(Blocks, FreeBlock), SIMHOST_ENTRY_ID(User, NumberToText),
-    SIMHOST_ENTRY_ID(User, TextToNumber),
-    // Entries that answer with a value (not a number, null, no keys), or that
-    // cannot fail at all: the name compare, the alert, the icon's type, the
-    // item texts and notifications.
-    {kBasicSuite, TRAX_ENTRY_NUMBER(BasicSuite, IsEqualName)}, SIMHOST_ENTRY_ID(AdmBasic, ShowAlert),
-    SIMHOST_ENTRY_ID(Icon, IconType), SIMHOST_ENTRY_ID(Item, SetNotifyProc), SIMHOST_ENTRY_ID(Item, DefaultNotify),
-    SIMHOST_ENTRY_ID(Item, SetItemText)};
-// Whole suites and calls likewise: the dialogs, the math (values), the cursor and the keys.
-const std::string_view kCallersLeft[] = {kDialogSuiteName, kRealMathSuiteName, "LoadCursorA", "SetCursor",
-                                         "GetKeyboardState"};
-
-ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
-                         ErrorCode unfailed) {
-    // The tool's icon answers with an unusable icon, which fails the startup.
-    const bool secondIcon = arguments.find(std::to_string(kToolSecondIconBaseId)) != std::string::npos;
-    if (Is(suite, entry, SIMHOST_ENTRY_ID(Icon, IconFromResource))) return secondIcon ? unfailed : kErrorNoIcon;
-    const bool leavesResult =
-        std::any_of(std::begin(kResultsLeft), std::end(kResultsLeft),
-                    [&](const EntryId& left) { return Is(suite, entry, left); }) ||
-        std::find(std::begin(kCallersLeft), std::end(kCallersLeft), suite) != std::end(kCallersLeft);
-    return leavesResult ? unfailed : code;
-}
-
 SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
                       ErrorCode code, int callCap, std::ostream& out, const SweepRun* plain) {
     SweepRun run;
@@ -417,13 +353,12 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     // alert once the alert's suite is held, and a reported failure shows its
     // box once the box's suites are held.
     const int walkRow = WalkRow(faultless, index);
-    const int alerts = walkRow > TableRow(kAdmBasicSuiteName) ? 1 : 0;
+    const int alerts = WalkAlerts(walkRow);
     if (message.alerts != alerts || run.alerts != alerts) {
         breaches.push_back(Quoted(message.selector) + " raised " + std::to_string(message.alerts) +
                            " alerts and the run " + std::to_string(run.alerts) + ", not " + std::to_string(alerts));
     }
-    const bool boxCanShow = walkRow < 0 || walkRow > TableRow(kItemSuiteName);
-    const int errorBoxes = !Unreported(message.result) && boxCanShow ? 1 : 0;
+    const int errorBoxes = !Unreported(message.result) && ErrorBoxCanShow(walkRow) ? 1 : 0;
     if (message.errorBoxes != errorBoxes) {
         breaches.push_back(Quoted(message.selector) + " showed " + std::to_string(message.errorBoxes) +
                            " error boxes for " + CodeText(message.result) + ", not " + std::to_string(errorBoxes));
@@ -463,16 +398,16 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     }
 
     // What stays done, and what stays held: only what the host refused to take back.
-    const bool undoRefused = Is(call, SIMHOST_ENTRY_ID(Undo, UndoRecentChanges));
+    const bool undoRefused = RefusalKeepsALine(call.suite, call.entry);
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
         breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
                            " without a fault");
     }
     const bool freeRefused =
-        Is(call, SIMHOST_ENTRY_ID(Blocks, FreeBlock)) ||
+        RefusalKeepsABlock(call.suite, call.entry) ||
         (IsAcquisition(call) && message.selector == kSelectorShutdown);
     if (run.blocks > (freeRefused ? 1u : 0u)) breaches.push_back(std::to_string(run.blocks) + " blocks left");
-    if (run.hits > (Is(call, SIMHOST_ENTRY_ID(HitTest, ReleaseHit)) ? 1u : 0u))
+    if (run.hits > (RefusalKeepsAHit(call.suite, call.entry) ? 1u : 0u))
         breaches.push_back(std::to_string(run.hits) + " hit records left");
     const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
     if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
@@ -529,27 +464,26 @@ SweepEnd Sweep(const Session& played, const std::string& name, const ModuleLoade
     // A failure may add an error report or cut a message short, never multiply the calls.
     const int callCap = 4 * calls + 1000;
     std::vector<std::string> broken, unfailed;
-    for (int number = 1; number <= calls; ++number) {
-        for (const ErrorCode code : kSweepCodes) {
-            const SweptCall& failing = faultless.calls[static_cast<size_t>(number - 1)];
-            const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out,
-                                              options.stopOnRejoin ? &faultless : nullptr);
-            if (counts != nullptr) {
-                ++counts->runs;
-                counts->rejoined += run.rejoined ? 1 : 0;
-            }
-            out << RunLine(run) << "\n";
-            const std::string id = std::to_string(number) + " " + CodeText(code);
-            const RunVerdict verdict = JudgeRun(faultless, run);
-            if (!verdict.sweepError.empty()) {
-                out << "error " << id << ": " << verdict.sweepError << "\n";
-                unfailed.push_back(id);
-            }
-            for (const std::string& breach : verdict.breaches) out << "breach " << id << ": " << breach << "\n";
-            if (!verdict.breaches.empty()) broken.push_back(id);
-            out.flush();  // a crash leaves every run before it in the transcript
+    SweepEachCall(calls, kSweepCodes, [&](int number, ErrorCode code) {
+        const SweptCall& failing = faultless.calls[static_cast<size_t>(number - 1)];
+        const SweepRun run = PlaySweepRun(session, load, &failing, number, code, callCap, out,
+                                          options.stopOnRejoin ? &faultless : nullptr);
+        if (counts != nullptr) {
+            ++counts->runs;
+            counts->rejoined += run.rejoined ? 1 : 0;
         }
-    }
+        out << RunLine(run) << "\n";
+        const std::string id = std::to_string(number) + " " + CodeText(code);
+        const RunVerdict verdict = JudgeRun(faultless, run);
+        if (!verdict.sweepError.empty()) {
+            out << "error " << id << ": " << verdict.sweepError << "\n";
+            unfailed.push_back(id);
+        }
+        for (const std::string& breach : verdict.breaches) out << "breach " << id << ": " << breach << "\n";
+        if (!verdict.breaches.empty()) broken.push_back(id);
+        out.flush();  // a crash leaves every run before it in the transcript
+        return true;
+    });
     const auto list = [&out](const char* what, const std::vector<std::string>& ids) {
         out << " " << what << " " << ids.size();
         for (size_t i = 0; i < ids.size(); ++i) out << (i == 0 ? " (" : ", ") << ids[i];

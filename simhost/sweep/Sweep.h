@@ -119,13 +119,6 @@ ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::f
 SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
                       ErrorCode code, int callCap, std::ostream& out, const SweepRun* plain = nullptr);
 
-// What a message returns when the host call (suite, entry, arguments, as the
-// trace names them) fails with `code`, where it returns `unfailed` without
-// the failure: the code, but for the results the plug-in does not test and
-// the entries that answer with a value, whose failure it meets in its own way.
-ErrorCode ExpectedResult(const std::string& suite, int entry, const std::string& arguments, ErrorCode code,
-                         ErrorCode unfailed);
-
 // Why the run without a fault cannot start a sweep (a message failed, the user
 // was told of a failure, something was left held); empty when it can.
 std::string FaultlessRunProblem(const SweepRun& faultless);

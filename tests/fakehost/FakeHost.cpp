@@ -1,3 +1,4 @@
+#include "host/PluginFacts.h"
 #include "tests/fakehost/FakeHost.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 
 #include "host/Platform.h"
 #include "host/SuiteList.h"
+#include "tests/fakehost/ListText.h"
+#include "tool/CursorTracking.h"
 
 namespace {
 
@@ -44,10 +48,38 @@ std::string ProcText(Proc proc) {
     return proc != nullptr ? "proc" : "null";
 }
 
-std::string Render(int32_t value) { return Num(value); }
-std::string Render(uint8_t value) { return Num(value); }
-std::string Render(float value) { return Real(value); }
-std::string Render(const void* pointer) { return FakeHost::Hex(pointer); }
+// The text of an argument or result, by its type: numbers in decimal, C
+// texts as they are, length-prefixed ones as "n:text", points as "(x,y)",
+// handles and untyped pointers in hex, procedures as "proc", and any other
+// pointer, which the host writes or reads whole, as "out".
+template <typename T, typename = void>
+constexpr bool kComplete = false;
+template <typename T>
+constexpr bool kComplete<T, std::void_t<decltype(sizeof(T))>> = true;
+
+template <typename T>
+std::string Shown(T value) {
+    if constexpr (std::is_same_v<T, const char*>) {
+        return Str(value);
+    } else if constexpr (std::is_same_v<T, const unsigned char*>) {
+        return Pascal(value);
+    } else if constexpr (std::is_same_v<T, const Point*>) {
+        return PointText(value);
+    } else if constexpr (std::is_pointer_v<T>) {
+        using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+        if constexpr (std::is_function_v<Pointee>) {
+            return ProcText(value);
+        } else if constexpr (std::is_void_v<Pointee> || !kComplete<Pointee>) {
+            return FakeHost::Hex(value);
+        } else {
+            return Out(value);
+        }
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return Real(value);
+    } else {
+        return Num(value);
+    }
+}
 
 }  // namespace
 
@@ -85,10 +117,64 @@ struct FakeHostCall {
 
     template <typename T>
     T Done(T result) {
-        host.calls[index].result = Render(result);
+        host.calls[index].result = Shown(result);
         return result;
     }
 };
+
+namespace {
+
+// What an entry that returns a code answers. Such an entry can be made to
+// fail; one that answers with a value or nothing cannot.
+struct Code {
+    Code(ErrorCode value) : value(value) {}  // a bare code is an answer
+    ErrorCode value;
+};
+
+// The one adaptor between a C table slot and a fake entry: it records the
+// call (its suite and number, the arguments by type, the result), takes a
+// failure set by the test, runs the re-entry hook and then Body, which holds
+// only the entry's checks and work. `Site` names a further failure key
+// ("acquire NAME"); `Arguments` shows arguments the types cannot.
+template <const char* const& Suite, int Number, auto Body, auto Site, auto Arguments, typename BodyType>
+struct FakeSlot;
+
+template <const char* const& Suite, int Number, auto Body, auto Site, auto Arguments, typename Answer,
+          typename... Args>
+struct FakeSlot<Suite, Number, Body, Site, Arguments, Answer (*)(Args...)> {
+    static constexpr bool kFallible = std::is_same_v<Answer, Code>;
+    using Returned = std::conditional_t<kFallible, ErrorCode, Answer>;
+
+    static Returned Call(Args... args) {
+        std::string site;
+        if constexpr (!std::is_null_pointer_v<decltype(Site)>) site = Site(args...);
+        FakeHostCall call(Suite, Number, ArgumentsOf(args...), kFallible, site);
+        if constexpr (kFallible) {
+            if (call.failure != 0) return call.Done(call.failure);
+            return call.Done(Body(args...).value);
+        } else if constexpr (std::is_void_v<Answer>) {
+            Body(args...);
+        } else {
+            return call.Done(Body(args...));
+        }
+    }
+
+    static std::vector<std::string> ArgumentsOf(Args... args) {
+        if constexpr (std::is_null_pointer_v<decltype(Arguments)>) {
+            return {Shown(args)...};
+        } else {
+            return Arguments(args...);
+        }
+    }
+};
+
+template <const char* const& Suite, int Number, auto Body, auto Site = nullptr, auto Arguments = nullptr>
+inline constexpr auto FakeEntry = &FakeSlot<Suite, Number, Body, Site, Arguments, decltype(Body)>::Call;
+
+// The C-callable entry of slot `slot` of suite Name: the body of the same name.
+#define FAKE_ENTRY(Name, slot) FakeEntry<k##Name##SuiteName, TRAX_ENTRY_NUMBER(Name##Suite, slot), slot>
+
+}  // namespace
 
 // ---------------------------------------------------------------- the record
 
@@ -177,111 +263,94 @@ namespace {
 
 FakeHost& Host() { return FakeHost::Current(); }
 
-// Basic suite.
-ErrorCode AcquireSuite(const char* name, int32_t version, const void** suite) {
-    FakeHostCall call(FakeHost::kBasic, 0, {Str(name), Num(version), Out(suite)}, true, "acquire " + Str(name));
-    if (call.failure != 0) return call.Done(call.failure);
+// Basic suite. An acquisition or release fails too by the suite it names.
+#define BASIC_ENTRY(slot, ...) \
+    FakeEntry<FakeHost::kBasic, TRAX_ENTRY_NUMBER(BasicSuite, slot), slot __VA_OPT__(, ) __VA_ARGS__>
+
+std::string AcquireSite(const char* name, int32_t, const void**) { return "acquire " + Str(name); }
+std::string ReleaseSite(const char* name, int32_t) { return "release " + Str(name); }
+
+Code AcquireSuite(const char* name, int32_t version, const void** suite) {
     const void* table = FakeHost::TableOf(Str(name), version);
-    if (table == nullptr || Host().missingSuites.count(name) != 0) return call.Done(FakeHost::kNotFound);
+    if (table == nullptr || Host().missingSuites.count(name) != 0) return FakeHost::kNotFound;
     *suite = table;
     ++Host().holds[name];
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ReleaseSuite(const char* name, int32_t version) {
-    FakeHostCall call(FakeHost::kBasic, 1, {Str(name), Num(version)}, true, "release " + Str(name));
-    if (call.failure != 0) return call.Done(call.failure);
+Code ReleaseSuite(const char* name, int32_t) {
     --Host().holds[name];
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 int32_t IsEqualName(const char* a, const char* b) {
-    FakeHostCall call(FakeHost::kBasic, 2, {Str(a), Str(b)}, false);
-    return call.Done(static_cast<int32_t>(std::strcmp(a, b) == 0));
+    return static_cast<int32_t>(std::strcmp(a, b) == 0);
 }
 
 // "SP Blocks Suite"
-ErrorCode AllocateBlock(size_t size, const char* name, void** block) {
-    FakeHostCall call(kBlocksSuiteName, 0, {Num(static_cast<long long>(size)), Str(name), Out(block)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code AllocateBlock(size_t size, const char* name, void** block) {
     void* memory = std::malloc(size);
     std::memset(memory, 0xCD, size);  // the plug-in must not rely on a fresh block's contents
     Host().blocks[memory] = size;
     Host().blockNames.push_back(Str(name));
     *block = memory;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode FreeBlock(void* block) {
-    FakeHostCall call(kBlocksSuiteName, 1, {FakeHost::Hex(block)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (Host().blocks.erase(block) == 0) return call.Done(FakeHost::kNotFound);
+Code FreeBlock(void* block) {
+    if (Host().blocks.erase(block) == 0) return FakeHost::kNotFound;
     std::free(block);
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "SP Access Suite"
-ErrorCode GetAccessRef(PluginRef plugin, AccessRef* access) {
-    FakeHostCall call(kAccessSuiteName, 2, {FakeHost::Hex(plugin), Out(access)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (plugin != FakeHost::kPlugin) return call.Done(FakeHost::kNotFound);
+Code GetAccessRef(PluginRef plugin, AccessRef* access) {
+    if (plugin != FakeHost::kPlugin) return FakeHost::kNotFound;
     *access = FakeHost::kAccess;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode GetModuleInstance(AccessRef access, ModuleInstance* instance) {
-    FakeHostCall call(kAccessSuiteName, 6, {FakeHost::Hex(access), Out(instance)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (access != FakeHost::kAccess) return call.Done(FakeHost::kNotFound);
+Code GetModuleInstance(AccessRef access, ModuleInstance* instance) {
+    if (access != FakeHost::kAccess) return FakeHost::kNotFound;
     *instance = FakeHost::kModule;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Plugin Suite"
-ErrorCode ReadOptions(PluginRef plugin, int32_t* options) {
-    FakeHostCall call(kPluginSuiteName, 0, {FakeHost::Hex(plugin), Out(options)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ReadOptions(PluginRef, int32_t* options) {
     *options = Host().optionWord;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode WriteOptions(PluginRef plugin, int32_t options) {
-    FakeHostCall call(kPluginSuiteName, 1, {FakeHost::Hex(plugin), Num(options)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code WriteOptions(PluginRef, int32_t options) {
     Host().optionWord = options;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Real Math Suite": real geometry, radians at the interface.
 constexpr double kPi = 3.14159265358979323846;
 
 float DegreesToRadians(float degrees) {
-    FakeHostCall call(kRealMathSuiteName, 10, {Real(degrees)}, false);
-    return call.Done(static_cast<float>(degrees * kPi / 180.0));
+    return static_cast<float>(degrees * kPi / 180.0);
 }
 
 float RadiansToDegrees(float radians) {
-    FakeHostCall call(kRealMathSuiteName, 11, {Real(radians)}, false);
-    return call.Done(static_cast<float>(radians * 180.0 / kPi));
+    return static_cast<float>(radians * 180.0 / kPi);
 }
 
 void AddVectorToPoint(const Point* point, const Point* vector, Point* result) {
-    FakeHostCall call(kRealMathSuiteName, 15, {PointText(point), PointText(vector), Out(result)}, false);
     *result = Point{point->x + vector->x, point->y + vector->y};
 }
 
 float DirectionBetween(const Point* a, const Point* b) {
-    FakeHostCall call(kRealMathSuiteName, 19, {PointText(a), PointText(b)}, false);
-    return call.Done(std::atan2(b->y - a->y, b->x - a->x));
+    return std::atan2(b->y - a->y, b->x - a->x);
 }
 
 float DistanceBetween(const Point* a, const Point* b) {
-    FakeHostCall call(kRealMathSuiteName, 20, {PointText(a), PointText(b)}, false);
-    return call.Done(std::hypot(b->x - a->x, b->y - a->y));
+    return std::hypot(b->x - a->x, b->y - a->y);
 }
 
 void VectorFromPolar(float length, float radians, Point* vector) {
-    FakeHostCall call(kRealMathSuiteName, 21, {Real(length), Real(radians), Out(vector)}, false);
     *vector = Point{length * std::cos(radians), length * std::sin(radians)};
 }
 
@@ -292,9 +361,7 @@ const FakeHost::ArtAnswers& AnswersOf(ArtHandle art) {
     return it != Host().art.end() ? it->second : kDefault;
 }
 
-ErrorCode CreateArt(int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
-    FakeHostCall call(kArtSuiteName, 0, {Num(type), Num(paintOrder), FakeHost::Hex(reference), Out(created)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code CreateArt(int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
     FakeHost::Path path;
     path.handle = FakeHost::CreatedArt(static_cast<int>(Host().paths.size()) + 1);
     path.type = type;
@@ -302,117 +369,91 @@ ErrorCode CreateArt(int16_t type, int16_t paintOrder, ArtHandle reference, ArtHa
     path.reference = reference;
     Host().paths.push_back(path);
     *created = path.handle;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode FirstArtOfLayer(LayerHandle layer, ArtHandle* first) {
-    FakeHostCall call(kArtSuiteName, 4, {FakeHost::Hex(layer), Out(first)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code FirstArtOfLayer(LayerHandle, ArtHandle* first) {
     *first = Host().referenceArt;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode LayerOfArt(ArtHandle art, LayerHandle* layer) {
-    FakeHostCall call(kArtSuiteName, 5, {FakeHost::Hex(art), Out(layer)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code LayerOfArt(ArtHandle art, LayerHandle* layer) {
     *layer = AnswersOf(art).layer;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode TypeOfArt(ArtHandle art, int16_t* type) {
-    FakeHostCall call(kArtSuiteName, 6, {FakeHost::Hex(art), Out(type)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code TypeOfArt(ArtHandle art, int16_t* type) {
     *type = AnswersOf(art).type;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ReadAttributes(ArtHandle art, int32_t mask, int32_t* attributes) {
-    FakeHostCall call(kArtSuiteName, 7, {FakeHost::Hex(art), Num(mask), Out(attributes)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ReadAttributes(ArtHandle art, int32_t mask, int32_t* attributes) {
     *attributes = AnswersOf(art).attributes & mask;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI User Suite": number texts, length-prefixed.
-ErrorCode NumberToText(float value, int16_t precision, unsigned char* text) {
-    FakeHostCall call(kUserSuiteName, 4, {Real(value), Num(precision), Out(text)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code NumberToText(float value, int16_t precision, unsigned char* text) {
     char digits[300];
     const int length = std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(precision), value);
     text[0] = static_cast<unsigned char>(length > 255 ? 255 : length);
     std::memcpy(text + 1, digits, text[0]);
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode TextToNumber(const unsigned char* text, float* value) {
-    FakeHostCall call(kUserSuiteName, 5, {Pascal(text), Out(value)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code TextToNumber(const unsigned char* text, float* value) {
     const std::string digits(reinterpret_cast<const char*>(text) + 1, text[0]);
     *value = std::strtof(digits.c_str(), nullptr);  // the leading number: "1abc" reads 1
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Path Suite"
-ErrorCode SetSegmentCount(ArtHandle path, int16_t count) {
-    FakeHostCall call(kPathSuiteName, 1, {FakeHost::Hex(path), Num(count)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code SetSegmentCount(ArtHandle path, int16_t count) {
     FakeHost::Path* made = Host().PathOf(path);
-    if (made == nullptr) return call.Done(FakeHost::kNotFound);
+    if (made == nullptr) return FakeHost::kNotFound;
     made->segmentCount = count;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode StoreSegments(ArtHandle path, int16_t first, int16_t count, const PathSegment* segments) {
-    FakeHostCall call(kPathSuiteName, 3, {FakeHost::Hex(path), Num(first), Num(count), Out(segments)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code StoreSegments(ArtHandle path, int16_t first, int16_t count, const PathSegment* segments) {
     FakeHost::Path* made = Host().PathOf(path);
     if (made == nullptr || first < 0 || count < 0 || first + count > made->segmentCount)
-        return call.Done(FakeHost::kNotFound);
+        return FakeHost::kNotFound;
     made->segments.resize(static_cast<size_t>(made->segmentCount));
     for (int16_t i = 0; i < count; ++i) made->segments[static_cast<size_t>(first + i)] = segments[i];
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode SetClosed(ArtHandle path, int32_t closed) {
-    FakeHostCall call(kPathSuiteName, 7, {FakeHost::Hex(path), Num(closed)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code SetClosed(ArtHandle path, int32_t closed) {
     FakeHost::Path* made = Host().PathOf(path);
-    if (made == nullptr) return call.Done(FakeHost::kNotFound);
+    if (made == nullptr) return FakeHost::kNotFound;
     made->closed = closed;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ReadPathFlag(ArtHandle path, int32_t* value) {
-    FakeHostCall call(kPathSuiteName, 8, {FakeHost::Hex(path), Out(value)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ReadPathFlag(ArtHandle path, int32_t* value) {
     *value = AnswersOf(path).pathFlag;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Path Style Suite"
-ErrorCode ApplyPathStyle(ArtHandle art, const PathStyle* style) {
-    FakeHostCall call(kPathStyleSuiteName, 1, {FakeHost::Hex(art), Out(style)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ApplyPathStyle(ArtHandle art, const PathStyle* style) {
     FakeHost::Path* made = Host().PathOf(art);
-    if (made == nullptr) return call.Done(FakeHost::kNotFound);
+    if (made == nullptr) return FakeHost::kNotFound;
     made->style = *style;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ReadCurrentPathStyle(PathStyle* style, PathStyleMap* map) {
-    FakeHostCall call(kPathStyleSuiteName, 2, {Out(style), Out(map)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ReadCurrentPathStyle(PathStyle* style, PathStyleMap* map) {
     *style = Host().currentStyle;
     *map = Host().currentStyleMap;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Undo Suite": takes back every path made since the last undo.
-ErrorCode UndoRecentChanges() {
-    FakeHostCall call(kUndoSuiteName, 1, {}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code UndoRecentChanges() {
     for (FakeHost::Path& path : Host().paths) path.undone = true;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Layer Suite"
@@ -422,37 +463,28 @@ const FakeHost::LayerAnswers& LayerAnswersOf(LayerHandle layer) {
     return it != Host().layers.end() ? it->second : kDefault;
 }
 
-ErrorCode IsLayerEditable(LayerHandle layer, int32_t* value) {
-    FakeHostCall call(kLayerSuiteName, 12, {FakeHost::Hex(layer), Out(value)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code IsLayerEditable(LayerHandle layer, int32_t* value) {
     *value = LayerAnswersOf(layer).editable;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode IsLayerVisible(LayerHandle layer, int32_t* value) {
-    FakeHostCall call(kLayerSuiteName, 16, {FakeHost::Hex(layer), Out(value)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code IsLayerVisible(LayerHandle layer, int32_t* value) {
     *value = LayerAnswersOf(layer).visible;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Preference Suite"
-ErrorCode ReadRealPreference(const char* prefix, const char* key, double* value) {
-    FakeHostCall call(kPreferenceSuiteName, 4, {Str(prefix), Str(key), Out(value)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (prefix != nullptr || key == nullptr || std::strcmp(key, "constrain/angle") != 0 ||
+Code ReadRealPreference(const char* prefix, const char* key, double* value) {
+    if (prefix != nullptr || key == nullptr || std::strcmp(key, kConstrainAnglePreference) != 0 ||
         !Host().constrainAngle.has_value())
-        return call.Done(FakeHost::kNotFound);
+        return FakeHost::kNotFound;
     *value = *Host().constrainAngle;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Tool Suite"
-ErrorCode AddTool(PluginRef plugin, const char* name, const ToolDescription* description, int32_t options,
+Code AddTool(PluginRef, const char* name, const ToolDescription* description, int32_t options,
                   ToolHandle* tool) {
-    FakeHostCall call(kToolSuiteName, 0,
-                      {FakeHost::Hex(plugin), Str(name), Out(description), Num(options), Out(tool)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
     FakeHost::AddedTool added;
     added.name = Str(name);
     added.title = Str(description->title);
@@ -464,52 +496,40 @@ ErrorCode AddTool(PluginRef plugin, const char* name, const ToolDescription* des
     added.options = options;
     Host().addedTool = added;
     *tool = Host().toolHandle;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ToolNumberByName(const char* name, int16_t* number) {
-    FakeHostCall call(kToolSuiteName, 10, {Str(name), Out(number)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code ToolNumberByName(const char* name, int16_t* number) {
     const auto it = Host().toolNumbers.find(Str(name));
-    if (it == Host().toolNumbers.end()) return call.Done(FakeHost::kNotFound);
+    if (it == Host().toolNumbers.end()) return FakeHost::kNotFound;
     *number = it->second;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode AddToolIcon(ToolHandle tool, IconHandle icon) {
-    FakeHostCall call(kToolSuiteName, 25, {FakeHost::Hex(tool), FakeHost::Hex(icon)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code AddToolIcon(ToolHandle tool, IconHandle icon) {
     Host().toolIcons.emplace_back(tool, icon);
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "AI Hit Test Suite"
-ErrorCode HitTestAt(ArtHandle art, const Point* point, int32_t options, HitRef* hit) {
-    FakeHostCall call(kHitTestSuiteName, 0, {FakeHost::Hex(art), PointText(point), Num(options), Out(hit)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
+Code HitTestAt(ArtHandle, const Point*, int32_t, HitRef* hit) {
     *hit = FakeHost::kHit;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
-ErrorCode ReleaseHit(HitRef hit) {
-    FakeHostCall call(kHitTestSuiteName, 2, {FakeHost::Hex(hit)}, true);
-    return call.Done(call.failure);
+Code ReleaseHit(HitRef) {
+    return kNoError;
 }
 
-ErrorCode ReadHit(HitRef hit, HitRecord* record) {
-    FakeHostCall call(kHitTestSuiteName, 3, {FakeHost::Hex(hit), Out(record)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (hit != FakeHost::kHit) return call.Done(FakeHost::kNotFound);
+Code ReadHit(HitRef hit, HitRecord* record) {
+    if (hit != FakeHost::kHit) return FakeHost::kNotFound;
     *record = Host().hit;
-    return call.Done(kNoError);
+    return kNoError;
 }
 
 // "ADM Basic Suite"
-ErrorCode ReadListString(PluginRef plugin, int32_t listId, int32_t index, char* buffer, int32_t capacity) {
-    FakeHostCall call(kAdmBasicSuiteName, 0,
-                      {FakeHost::Hex(plugin), Num(listId), Num(index), Out(buffer), Num(capacity)}, true);
-    if (call.failure != 0) return call.Done(call.failure);
-    if (plugin != FakeHost::kPlugin) return call.Done(FakeHost::kNotFound);
+Code ReadListString(PluginRef plugin, int32_t listId, int32_t index, char* buffer, int32_t capacity) {
+    if (plugin != FakeHost::kPlugin) return FakeHost::kNotFound;
     std::string text;
     const auto it = Host().strings.find({listId, index});
     if (it != Host().strings.end()) {
@@ -517,20 +537,12 @@ ErrorCode ReadListString(PluginRef plugin, int32_t listId, int32_t index, char* 
     } else if (Host().stringSource) {
         text = Host().stringSource(listId, index);
     }
-    if (capacity <= 0) return call.Done(kNoError);
-    const size_t room = static_cast<size_t>(capacity);
-    if (Host().stringsUnterminated && text.size() >= room) {
-        std::memcpy(buffer, text.data(), room);
-        return call.Done(kNoError);
-    }
-    const size_t length = std::min(text.size(), room - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-    return call.Done(kNoError);
+    if (capacity <= 0) return kNoError;
+    WriteListText(text, buffer, static_cast<size_t>(capacity), Host().stringsUnterminated);
+    return kNoError;
 }
 
 void ShowAlert(const char* text) {
-    FakeHostCall call(kAdmBasicSuiteName, 3, {Str(text)}, false);
     Host().alerts.push_back(Str(text));
 }
 
@@ -550,12 +562,8 @@ FakeHost::DialogItem* ItemOf(ItemRef item) {
     return nullptr;
 }
 
-int32_t RunModal(PluginRef plugin, const char* name, int32_t templateId, int32_t style, DialogInitProc init,
+int32_t RunModal(PluginRef, const char* name, int32_t templateId, int32_t style, DialogInitProc init,
                  void* userData) {
-    FakeHostCall call(kDialogSuiteName, 1,
-                      {FakeHost::Hex(plugin), Str(name), Num(templateId), Num(style), ProcText(init),
-                       FakeHost::Hex(userData)},
-                      false);
     FakeHost::DialogRun run;
     run.name = Str(name);
     run.templateId = templateId;
@@ -568,54 +576,41 @@ int32_t RunModal(PluginRef plugin, const char* name, int32_t templateId, int32_t
         const ErrorCode initResult = init(FakeHost::DialogOf(n));
         Host().dialogs[n].initResult = initResult;
     }
-    return call.Done(Host().modalResult);
+    return Host().modalResult;
 }
 
 void* UserDataOf(DialogRef dialog) {
-    FakeHostCall call(kDialogSuiteName, 23, {FakeHost::Hex(dialog)}, false);
     FakeHost::DialogRun* run = RunOf(dialog);
-    return call.Done(run != nullptr ? run->userData : nullptr);
+    return run != nullptr ? run->userData : nullptr;
 }
 
 ItemRef ItemById(DialogRef dialog, int32_t itemId) {
-    FakeHostCall call(kDialogSuiteName, 68, {FakeHost::Hex(dialog), Num(itemId)}, false);
     const uintptr_t value = reinterpret_cast<uintptr_t>(dialog);
     ItemRef item = nullptr;
     for (size_t n = 0; n < Host().dialogs.size(); ++n)
         if (value == reinterpret_cast<uintptr_t>(FakeHost::DialogOf(n)) && itemId >= 1 && itemId <= 4)
             item = FakeHost::ItemOf(n, itemId);
-    call.Done(static_cast<const void*>(item));
     return item;
 }
 
 void SetNotifyProc(ItemRef item, ItemNotifyProc notify) {
-    FakeHostCall call(kItemSuiteName, 10, {FakeHost::Hex(item), ProcText(notify)}, false);
     if (FakeHost::DialogItem* found = ItemOf(item)) found->notify = notify;
 }
 
-void DefaultNotify(ItemRef item, NotifierRef notifier) {
-    FakeHostCall call(kItemSuiteName, 12, {FakeHost::Hex(item), FakeHost::Hex(notifier)}, false);
-}
+void DefaultNotify(ItemRef, NotifierRef) {}
 
 void SetItemText(ItemRef item, const char* text) {
-    FakeHostCall call(kItemSuiteName, 72, {FakeHost::Hex(item), Str(text)}, false);
     if (FakeHost::DialogItem* found = ItemOf(item)) found->text = Str(text);
 }
 
 // "ADM Icon Suite"
-IconHandle IconFromResource(PluginRef plugin, int32_t baseId, int32_t index) {
-    FakeHostCall call(kIconSuiteName, 0, {FakeHost::Hex(plugin), Num(baseId), Num(index)}, false);
-    const IconHandle icon = FakeHost::IconOf(baseId, index);
-    call.Done(static_cast<const void*>(icon));
-    return icon;
-}
+IconHandle IconFromResource(PluginRef, int32_t baseId, int32_t index) { return FakeHost::IconOf(baseId, index); }
 
 uint8_t IconType(IconHandle icon) {
-    FakeHostCall call(kIconSuiteName, 3, {FakeHost::Hex(icon)}, false);
     uint8_t type = 0;
     for (const auto& [key, value] : Host().iconTypes)
         if (FakeHost::IconOf(key.first, key.second) == icon) type = value;
-    return call.Done(type);
+    return type;
 }
 
 // The name of each suite's table type, from host/SuiteList.h.
@@ -644,79 +639,79 @@ std::array<HostProc, kMaxEntries> UnexpectedRow(std::index_sequence<E...>) {
 
 // The entries the plug-in uses, suite by suite.
 void Fill(BlocksSuite& t) {
-    t.AllocateBlock = AllocateBlock;
-    t.FreeBlock = FreeBlock;
+    t.AllocateBlock = FAKE_ENTRY(Blocks, AllocateBlock);
+    t.FreeBlock = FAKE_ENTRY(Blocks, FreeBlock);
 }
 void Fill(AccessSuite& t) {
-    t.GetAccessRef = GetAccessRef;
-    t.GetModuleInstance = GetModuleInstance;
+    t.GetAccessRef = FAKE_ENTRY(Access, GetAccessRef);
+    t.GetModuleInstance = FAKE_ENTRY(Access, GetModuleInstance);
 }
 void Fill(PluginSuite& t) {
-    t.ReadOptions = ReadOptions;
-    t.WriteOptions = WriteOptions;
+    t.ReadOptions = FAKE_ENTRY(Plugin, ReadOptions);
+    t.WriteOptions = FAKE_ENTRY(Plugin, WriteOptions);
 }
 void Fill(RealMathSuite& t) {
-    t.DegreesToRadians = DegreesToRadians;
-    t.RadiansToDegrees = RadiansToDegrees;
-    t.AddVectorToPoint = AddVectorToPoint;
-    t.DirectionBetween = DirectionBetween;
-    t.DistanceBetween = DistanceBetween;
-    t.VectorFromPolar = VectorFromPolar;
+    t.DegreesToRadians = FAKE_ENTRY(RealMath, DegreesToRadians);
+    t.RadiansToDegrees = FAKE_ENTRY(RealMath, RadiansToDegrees);
+    t.AddVectorToPoint = FAKE_ENTRY(RealMath, AddVectorToPoint);
+    t.DirectionBetween = FAKE_ENTRY(RealMath, DirectionBetween);
+    t.DistanceBetween = FAKE_ENTRY(RealMath, DistanceBetween);
+    t.VectorFromPolar = FAKE_ENTRY(RealMath, VectorFromPolar);
 }
 void Fill(ArtSuite& t) {
-    t.CreateArt = CreateArt;
-    t.FirstArtOfLayer = FirstArtOfLayer;
-    t.LayerOfArt = LayerOfArt;
-    t.TypeOfArt = TypeOfArt;
-    t.ReadAttributes = ReadAttributes;
+    t.CreateArt = FAKE_ENTRY(Art, CreateArt);
+    t.FirstArtOfLayer = FAKE_ENTRY(Art, FirstArtOfLayer);
+    t.LayerOfArt = FAKE_ENTRY(Art, LayerOfArt);
+    t.TypeOfArt = FAKE_ENTRY(Art, TypeOfArt);
+    t.ReadAttributes = FAKE_ENTRY(Art, ReadAttributes);
 }
 void Fill(UserSuite& t) {
-    t.NumberToText = NumberToText;
-    t.TextToNumber = TextToNumber;
+    t.NumberToText = FAKE_ENTRY(User, NumberToText);
+    t.TextToNumber = FAKE_ENTRY(User, TextToNumber);
 }
 void Fill(PathSuite& t) {
-    t.SetSegmentCount = SetSegmentCount;
-    t.StoreSegments = StoreSegments;
-    t.SetClosed = SetClosed;
-    t.ReadPathFlag = ReadPathFlag;
+    t.SetSegmentCount = FAKE_ENTRY(Path, SetSegmentCount);
+    t.StoreSegments = FAKE_ENTRY(Path, StoreSegments);
+    t.SetClosed = FAKE_ENTRY(Path, SetClosed);
+    t.ReadPathFlag = FAKE_ENTRY(Path, ReadPathFlag);
 }
 void Fill(PathStyleSuite& t) {
-    t.ApplyPathStyle = ApplyPathStyle;
-    t.ReadCurrentPathStyle = ReadCurrentPathStyle;
+    t.ApplyPathStyle = FAKE_ENTRY(PathStyle, ApplyPathStyle);
+    t.ReadCurrentPathStyle = FAKE_ENTRY(PathStyle, ReadCurrentPathStyle);
 }
-void Fill(UndoSuite& t) { t.UndoRecentChanges = UndoRecentChanges; }
+void Fill(UndoSuite& t) { t.UndoRecentChanges = FAKE_ENTRY(Undo, UndoRecentChanges); }
 void Fill(LayerSuite& t) {
-    t.IsLayerEditable = IsLayerEditable;
-    t.IsLayerVisible = IsLayerVisible;
+    t.IsLayerEditable = FAKE_ENTRY(Layer, IsLayerEditable);
+    t.IsLayerVisible = FAKE_ENTRY(Layer, IsLayerVisible);
 }
-void Fill(PreferenceSuite& t) { t.ReadRealPreference = ReadRealPreference; }
+void Fill(PreferenceSuite& t) { t.ReadRealPreference = FAKE_ENTRY(Preference, ReadRealPreference); }
 void Fill(ToolSuite& t) {
-    t.AddTool = AddTool;
-    t.ToolNumberByName = ToolNumberByName;
-    t.AddToolIcon = AddToolIcon;
+    t.AddTool = FAKE_ENTRY(Tool, AddTool);
+    t.ToolNumberByName = FAKE_ENTRY(Tool, ToolNumberByName);
+    t.AddToolIcon = FAKE_ENTRY(Tool, AddToolIcon);
 }
 void Fill(HitTestSuite& t) {
-    t.HitTestAt = HitTestAt;
-    t.ReleaseHit = ReleaseHit;
-    t.ReadHit = ReadHit;
+    t.HitTestAt = FAKE_ENTRY(HitTest, HitTestAt);
+    t.ReleaseHit = FAKE_ENTRY(HitTest, ReleaseHit);
+    t.ReadHit = FAKE_ENTRY(HitTest, ReadHit);
 }
 void Fill(AdmBasicSuite& t) {
-    t.ReadListString = ReadListString;
-    t.ShowAlert = ShowAlert;
+    t.ReadListString = FAKE_ENTRY(AdmBasic, ReadListString);
+    t.ShowAlert = FAKE_ENTRY(AdmBasic, ShowAlert);
 }
 void Fill(DialogSuite& t) {
-    t.RunModal = RunModal;
-    t.UserDataOf = UserDataOf;
-    t.ItemById = ItemById;
+    t.RunModal = FAKE_ENTRY(Dialog, RunModal);
+    t.UserDataOf = FAKE_ENTRY(Dialog, UserDataOf);
+    t.ItemById = FAKE_ENTRY(Dialog, ItemById);
 }
 void Fill(ItemSuite& t) {
-    t.SetNotifyProc = SetNotifyProc;
-    t.DefaultNotify = DefaultNotify;
-    t.SetItemText = SetItemText;
+    t.SetNotifyProc = FAKE_ENTRY(Item, SetNotifyProc);
+    t.DefaultNotify = FAKE_ENTRY(Item, DefaultNotify);
+    t.SetItemText = FAKE_ENTRY(Item, SetItemText);
 }
 void Fill(IconSuite& t) {
-    t.IconFromResource = IconFromResource;
-    t.IconType = IconType;
+    t.IconFromResource = FAKE_ENTRY(Icon, IconFromResource);
+    t.IconType = FAKE_ENTRY(Icon, IconType);
 }
 // Suites the plug-in never calls: every slot is unexpected.
 void Fill(MdMemorySuite&) {}
@@ -765,9 +760,9 @@ const void* FakeHost::TableOf(const std::string& name, int32_t version) {
 // ---------------------------------------------------------------- lifetime
 
 FakeHost::FakeHost() : previous(current) {
-    basicSuite.AcquireSuite = AcquireSuite;
-    basicSuite.ReleaseSuite = ReleaseSuite;
-    basicSuite.IsEqualName = IsEqualName;
+    basicSuite.AcquireSuite = BASIC_ENTRY(AcquireSuite, AcquireSite);
+    basicSuite.ReleaseSuite = BASIC_ENTRY(ReleaseSuite, ReleaseSite);
+    basicSuite.IsEqualName = BASIC_ENTRY(IsEqualName);
     current = this;
 }
 
@@ -787,33 +782,48 @@ FakeHost& FakeHost::Current() {
 // ---------------------------------------------------------------- USER32
 
 namespace {
+
 constexpr uintptr_t kCursorHandleBase = 0xC0000;
+
+// The cursor is named by its resource id in the pointer's low word.
+uintptr_t CursorId(const char* name) { return reinterpret_cast<uintptr_t>(name) & 0xFFFF; }
+
+std::vector<std::string> CursorArguments(ModuleInstance instance, const char* name) {
+    return {FakeHost::Hex(instance), Num(static_cast<long long>(CursorId(name)))};
 }
 
-extern "C" void* LoadCursorA(ModuleInstance instance, const char* name) {
-    const uintptr_t id = reinterpret_cast<uintptr_t>(name) & 0xFFFF;
-    FakeHostCall call(FakeHost::kUser32, FakeHost::kLoadCursorA, {FakeHost::Hex(instance), Num(static_cast<long long>(id))},
-                      false);
-    // The module carries cursors 16000 to 16002 and nothing else.
-    const bool known = instance == FakeHost::kModule && id >= 16000 && id <= 16002;
-    void* cursor = nullptr;
-    if (known && !Host().cursorLoadFails) {
-        Host().loadedCursor = static_cast<int>(id);
-        cursor = reinterpret_cast<void*>(kCursorHandleBase + id);
-    }
-    return call.Done(cursor);
+void* LoadCursorFromModule(ModuleInstance instance, const char* name) {
+    const uintptr_t id = CursorId(name);
+    // The module carries its three cursors and nothing else.
+    const bool known = instance == FakeHost::kModule && id >= kCursorPlain && id <= kCursorOnAnchor;
+    if (!known || Host().cursorLoadFails) return nullptr;
+    Host().loadedCursor = static_cast<int>(id);
+    return reinterpret_cast<void*>(kCursorHandleBase + id);
 }
 
-extern "C" void* SetCursor(void* cursor) {
-    FakeHostCall call(FakeHost::kUser32, FakeHost::kSetCursor, {FakeHost::Hex(cursor)}, false);
+void* MakeCursorCurrent(void* cursor) {
     const int previousId = Host().currentCursor;
     Host().currentCursor =
         cursor != nullptr ? static_cast<int>(reinterpret_cast<uintptr_t>(cursor) - kCursorHandleBase) : -1;
     return previousId >= 0 ? reinterpret_cast<void*>(kCursorHandleBase + static_cast<uintptr_t>(previousId)) : nullptr;
 }
 
-extern "C" int32_t GetKeyboardState(uint8_t state[256]) {
-    FakeHostCall call(FakeHost::kUser32, FakeHost::kGetKeyboardState, {Out(state)}, false);
+int32_t ReadKeys(uint8_t* state) {
     std::memcpy(state, Host().keys.data(), Host().keys.size());
-    return call.Done(int32_t{1});
+    return 1;
+}
+
+}  // namespace
+
+extern "C" void* LoadCursorA(ModuleInstance instance, const char* name) {
+    return FakeEntry<FakeHost::kUser32, FakeHost::kLoadCursorA, LoadCursorFromModule, nullptr, CursorArguments>(
+        instance, name);
+}
+
+extern "C" void* SetCursor(void* cursor) {
+    return FakeEntry<FakeHost::kUser32, FakeHost::kSetCursor, MakeCursorCurrent>(cursor);
+}
+
+extern "C" int32_t GetKeyboardState(uint8_t state[256]) {
+    return FakeEntry<FakeHost::kUser32, FakeHost::kGetKeyboardState, ReadKeys>(state);
 }

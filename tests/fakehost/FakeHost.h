@@ -18,6 +18,7 @@
 #include "host/BasicSuite.h"
 #include "host/DialogProcs.h"
 #include "host/Records.h"
+#include "simhost/sweep/FailureRule.h"
 
 // Fake handles the host hands out. Only their values matter; nothing is behind them.
 template <typename Handle>
@@ -28,7 +29,7 @@ Handle FakeHandle(uintptr_t value) {
 class FakeHost {
 public:
     // Suite names under which calls that belong to no acquired suite are recorded.
-    static constexpr const char* kBasic = "basic";    // entries 0 acquire, 1 release, 2 compare names
+    static constexpr const char* kBasic = simhost::kBasicSuite;  // entries 0 acquire, 1 release, 2 compare names
     static constexpr const char* kUser32 = "USER32";  // entries below
     static constexpr int kLoadCursorA = 0;
     static constexpr int kSetCursor = 1;
@@ -138,10 +139,12 @@ public:
     void ClearCalls() { calls.clear(); }
     // Calls of one suite (and one entry, unless entry is -1).
     std::vector<Call> CallsTo(const std::string& suite, int entry = -1) const;
+    std::vector<Call> CallsTo(simhost::EntryId id) const { return CallsTo(std::string(id.suite), id.entry); }
     // Name() of every call outside the basic suite (and USER32 unless asked), in order.
     std::vector<std::string> SuiteCallNames(bool withUser32 = false) const;
     // Text() of every call of one suite (and entry), in order.
     std::vector<std::string> Texts(const std::string& suite, int entry = -1) const;
+    std::vector<std::string> Texts(simhost::EntryId id) const { return Texts(std::string(id.suite), id.entry); }
     // The suite names given to basic entry 0 (acquire) or 1 (release), in order.
     std::vector<std::string> Walk(int basicEntry) const;
 
@@ -149,6 +152,7 @@ public:
     // Entry `entry` of `suite` returns `code`: at every call (nth 0) or only at its
     // nth call from now on (1-based). Only entries that return an ErrorCode.
     void Fail(const std::string& suite, int entry, ErrorCode code, int nth = 0);
+    void Fail(simhost::EntryId id, ErrorCode code, int nth = 0) { Fail(std::string(id.suite), id.entry, code, nth); }
     // Acquisition / release of suite `name` through the basic suite returns `code`.
     void FailAcquire(const std::string& name, ErrorCode code, int nth = 0);
     void FailRelease(const std::string& name, ErrorCode code, int nth = 0);

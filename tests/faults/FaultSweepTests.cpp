@@ -8,13 +8,16 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/Globals.h"
 #include "shell/SuiteTable.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
-#include "simhost/sweep/Sweep.h"
+#include "host/PluginFacts.h"
+#include "simhost/sweep/FailureRule.h"
+#include "ui/ErrorReport.h"
 #include "tests/faults/LinkedPlugin.h"
 
 namespace {
@@ -39,33 +42,31 @@ struct Site {
     std::string text;   // as the trace shows it
 };
 
-// The first quoted text of trace arguments: the suite a basic-suite call names.
-std::string FirstQuoted(const std::string& arguments) {
-    const size_t open = arguments.find('"');
-    const size_t close = arguments.find('"', open + 1);
-    return open == std::string::npos || close == std::string::npos ? "" : arguments.substr(open + 1, close - open - 1);
-}
+using simhost::EntryId;
 
-bool Is(const Site& s, const char* suite, int entry) { return s.kind == Site::kCall && s.suite == suite && s.entry == entry; }
+bool Is(const Site& s, EntryId id) { return s.kind == Site::kCall && simhost::Is(s.suite, s.entry, id); }
 
-// Calls that have no way to fail: no result, or none the host can make a failure of.
-bool CannotFail(const Site& s) {
-    return (s.suite == "basic" && s.entry == 2) || Is(s, kAdmBasicSuiteName, 3) || Is(s, kIconSuiteName, 3) ||
-           Is(s, kItemSuiteName, 10) || Is(s, kItemSuiteName, 12) || Is(s, kItemSuiteName, 72) || s.suite == "SetCursor";
-}
+bool CannotFail(const Site& s) { return s.kind == Site::kCall && simhost::CannotFail(s.suite, s.entry); }
 
-// What the message returns when the site fails, as the sweep of whole sessions
-// (simhost/sweep) has it: the code but for the results the plug-in does not test.
+// What the message returns when the site fails, as the sweep of whole sessions has it.
 ErrorCode ExpectedResult(const Site& s, ErrorCode code, ErrorCode unfailed) {
-    const int entry = s.kind == Site::kAcquire ? 0 : s.kind == Site::kRelease ? 1 : s.entry;
-    return simhost::ExpectedResult(s.kind == Site::kCall ? s.suite : "basic", entry, s.arguments, code, unfailed);
+    const EntryId id = s.kind == Site::kAcquire   ? simhost::kAcquire
+                       : s.kind == Site::kRelease ? simhost::kRelease
+                                                  : EntryId{s.suite, s.entry};
+    return simhost::ExpectedResult(id.suite, id.entry, s.arguments, code, unfailed);
 }
 
 // Calls of the error report whose failure drops the box: the message read and the modal run.
 bool DropsTheErrorBox(const Site& s) {
-    return (Is(s, kAdmBasicSuiteName, 0) && s.arguments.find("16050") != std::string::npos &&
-            s.arguments.find("256") != std::string::npos) ||
-           Is(s, kDialogSuiteName, 1);
+    const std::string messageCapacity = std::to_string(sizeof(ErrorTexts{}.messageText));
+    return (Is(s, SIMHOST_ENTRY_ID(AdmBasic, ReadListString)) &&
+            s.arguments.find(std::to_string(kErrorStringListId)) != std::string::npos &&
+            s.arguments.find(messageCapacity) != std::string::npos) ||
+           Is(s, SIMHOST_ENTRY_ID(Dialog, RunModal));
+}
+
+bool Refused(const Site& s, bool (*keeps)(std::string_view, int)) {
+    return s.kind == Site::kCall && keeps(s.suite, s.entry);
 }
 
 struct Scene {
@@ -114,7 +115,7 @@ const Scene kScenes[] = {
     {"ErrorReport",
      [](Host& h) {
          Pressed(h);
-         h.RemovePreference("constrain/angle");
+         h.RemovePreference(kConstrainAnglePreference);
      },
      DragWith(true, false), true, simhost::kErrorNoPreference, kNoError},
 };
@@ -127,9 +128,9 @@ int PluginLines(Host& host) {
 
 int ErrorBoxes(const Host& host) { return host.ErrorsReported() - static_cast<int>(host.Alerts().size()); }
 
-bool TraceHas(const Host& host, const char* suite, int entry, const char* resultPrefix) {
+bool TraceHas(const Host& host, EntryId id, const char* resultPrefix) {
     for (const auto& record : host.Trace()) {
-        if (record.suite == suite && record.entry == entry && record.result.rfind(resultPrefix, 0) == 0) return true;
+        if (simhost::Is(record.suite, record.entry, id) && record.result.rfind(resultPrefix, 0) == 0) return true;
     }
     return false;
 }
@@ -169,12 +170,13 @@ protected:
             site.entry = record.entry;
             site.arguments = record.arguments;
             site.text = simhost::FormatTrace(record);
-            if (record.suite == "basic" && record.entry <= 1) {
-                site.kind = record.entry == 0 ? Site::kAcquire : Site::kRelease;
-                site.suite = FirstQuoted(record.arguments);
+            const bool acquire = simhost::Is(record.suite, record.entry, simhost::kAcquire);
+            if (acquire || simhost::Is(record.suite, record.entry, simhost::kRelease)) {
+                site.kind = acquire ? Site::kAcquire : Site::kRelease;
+                site.suite = simhost::FirstQuoted(record.arguments);
                 site.entry = 0;
-                site.inWalk = record.entry == 0 ? acquisitions++ < kSuiteTableRows : true;
-                if (record.entry == 1) ++releases;
+                site.inWalk = acquire ? acquisitions++ < kSuiteTableRows : true;
+                if (!acquire) ++releases;
             }
             for (const Site& before : sites) {
                 site.nth += before.kind == site.kind && before.suite == site.suite && before.entry == site.entry ? 1 : 0;
@@ -205,13 +207,15 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
     const std::vector<Site> sites = SitesOfAFaultlessRun();
     ASSERT_GT(sites.size(), static_cast<size_t>(2 * kSuiteTableRows)) << "the message acquires and releases the table";
 
-    for (size_t k = 0; k < sites.size(); ++k) {
+    simhost::SweepEachCall(static_cast<int>(sites.size()), kCodes, [&](int number, ErrorCode code) {
+        const size_t k = static_cast<size_t>(number - 1);
         const Site& site = sites[k];
-        if (CannotFail(site)) continue;
-        for (const ErrorCode code : kCodes) {
+        if (CannotFail(site)) return true;
+        {
             SCOPED_TRACE(testing::Message() << "call " << k << " of " << sites.size() << " fails: " << site.text
                                             << " with " << simhost::CodeText(code));
-            ASSERT_NO_FATAL_FAILURE(Begin());
+            Begin();
+            if (testing::Test::HasFatalFailure()) return false;
             const int linesBefore = PluginLines(*host);
             const int cursorSetsBefore = host->CursorSets();
             const Point anchorBefore = pluginGlobals != nullptr ? pluginGlobals->anchorPoint : Point{};
@@ -222,15 +226,14 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             // What is returned.
             ErrorCode expected = ExpectedResult(site, code, scene.baseline);
             if (site.suite == "GetKeyboardState") expected = scene.keysUnread;
-            ASSERT_EQ(result, expected) << simhost::CodeText(result);
+            EXPECT_EQ(result, expected) << simhost::CodeText(result);
+            if (result != expected) return false;
 
             // What is reported: the acquisition's alert once it can be shown, and one error box.
             const int walkRow = site.kind == Site::kAcquire && site.inWalk ? trax_linked::RowOfSuite(site.suite) : -1;
-            const int adminBasicRow = trax_linked::RowOfSuite(kAdmBasicSuiteName);
-            const int itemRow = trax_linked::RowOfSuite(kItemSuiteName);  // the box needs the suites up to this row
-            EXPECT_EQ(host->Alerts().size(), walkRow > adminBasicRow ? 1u : 0u);
-            const bool reportable = result != kNoError && result != kErrorSuiteFailed && result != kErrorStop;
-            const bool reportCanRun = !(walkRow >= 0 && walkRow <= itemRow) && !DropsTheErrorBox(site);
+            EXPECT_EQ(host->Alerts().size(), static_cast<size_t>(simhost::WalkAlerts(walkRow)));
+            const bool reportable = !simhost::Unreported(result);
+            const bool reportCanRun = simhost::ErrorBoxCanShow(walkRow) && !DropsTheErrorBox(site);
             EXPECT_EQ(ErrorBoxes(*host), reportable && reportCanRun ? 1 : 0);
 
             // The suite table: given back after the outermost call, but for the rows a refused release keeps.
@@ -245,13 +248,14 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
 
             // What stays done. The undo's answer is not tested: a line the host
             // could not take back stays beside the new one.
-            const bool undoRefused = Is(site, kUndoSuiteName, 1) && linesBefore > 0;
+            const bool undoRefused = Refused(site, simhost::RefusalKeepsALine) && linesBefore > 0;
             const int linesAtMost = scene.drags ? (undoRefused ? 2 : 1) : 0;
             EXPECT_LE(PluginLines(*host), linesAtMost) << "one line at most per press";
             if (std::string(scene.name) == "Startup") {
-                EXPECT_EQ(host->LiveBlocks(), TraceHas(*host, kBlocksSuiteName, 0, "0") ? 1u : 0u);
-                EXPECT_EQ((host->OptionWord() & 0x2) != 0, TraceHas(*host, kPluginSuiteName, 1, "0"));
-                EXPECT_EQ(host->PluginTool() != nullptr, TraceHas(*host, kToolSuiteName, 0, "0"));
+                EXPECT_EQ(host->LiveBlocks(), TraceHas(*host, SIMHOST_ENTRY_ID(Blocks, AllocateBlock), "0") ? 1u : 0u);
+                EXPECT_EQ((host->OptionWord() & 0x2) != 0,
+                          TraceHas(*host, SIMHOST_ENTRY_ID(Plugin, WriteOptions), "0"));
+                EXPECT_EQ(host->PluginTool() != nullptr, TraceHas(*host, SIMHOST_ENTRY_ID(Tool, AddTool), "0"));
             }
             if (std::string(scene.name) == "Shutdown") {
                 EXPECT_EQ(host->GlobalsReference(), nullptr) << "shutdown always leaves the reference null";
@@ -276,8 +280,8 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             }
             EXPECT_LE(PluginLines(*host), linesAtMost);
             host->Shutdown();
-            const bool freeRefused = Is(site, kBlocksSuiteName, 1);
-            const bool hitReleaseRefused = Is(site, kHitTestSuiteName, 2);
+            const bool freeRefused = Refused(site, simhost::RefusalKeepsABlock);
+            const bool hitReleaseRefused = Refused(site, simhost::RefusalKeepsAHit);
             int holdsRefused = 0;
             if (site.kind == Site::kRelease) {
                 holdsRefused = site.inWalk ? kSuiteTableRows - trax_linked::RowOfSuite(site.suite) : 1;
@@ -287,9 +291,9 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             EXPECT_EQ(host->SuiteHolds(), holdsRefused);
             EXPECT_EQ(host->UnimplementedCalls(), 0);
             EXPECT_EQ(suiteAcquireDepth, 0);
-            if (testing::Test::HasFailure()) return;  // one failing call is enough to read
         }
-    }
+        return !testing::Test::HasFailure();  // one failing call is enough to read
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(HandlerPaths, FaultSweep, ::testing::ValuesIn(kScenes),

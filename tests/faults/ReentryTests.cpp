@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "host/PluginFacts.h"
 #include "shell/Globals.h"
 #include "shell/SuiteTable.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/FailureRule.h"
 #include "tests/faults/LinkedHostTest.h"
+#include "tool/CursorTracking.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ protected:
     int Acquisitions(const char* suite) const {
         int count = 0;
         for (const auto& record : host->Trace()) {
-            count += record.suite == "basic" && record.entry == 0 && record.arguments.find(suite) != std::string::npos;
+            count += simhost::Is(record.suite, record.entry, simhost::kAcquire) &&
+                     record.arguments.find(suite) != std::string::npos;
         }
         return count;
     }
@@ -83,13 +87,13 @@ std::string AllSuites() {
 }
 
 ErrorCode ShiftDragWithoutConstrainAngle(Host& host) {
-    host.RemovePreference("constrain/angle");
+    host.RemovePreference(kConstrainAnglePreference);
     host.SetShift(true);
     EXPECT_EQ(host.MouseDown(Point{300, 300}), kNoError);
     const ErrorCode result = host.MouseDrag(Point{350, 320});
     EXPECT_EQ(host.MouseUp(Point{350, 320}), kNoError);
     host.SetShift(false);
-    host.SetPreference("constrain/angle", 0.0);
+    host.SetPreference(kConstrainAnglePreference, 0.0);
     return result;
 }
 
@@ -136,8 +140,8 @@ TEST_F(Reentry, InnerCallsUseTheOuterCallsSuites) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         host->ClearTrace();
         innerResult.reset();
-        const int errorBoxesBefore = Boxes("Error Dialog");
-        const int aboutBoxesBefore = Boxes("About Dialog");
+        const int errorBoxesBefore = Boxes(kErrorDialogName);
+        const int aboutBoxesBefore = Boxes(kAboutDialogName);
         const int linesBefore = static_cast<int>(host->document().ArtsInPaintOrder().size());
         ReenterAt(c.suite, c.entry, c.inner);
 
@@ -153,8 +157,8 @@ TEST_F(Reentry, InnerCallsUseTheOuterCallsSuites) {
         EXPECT_EQ(suiteAcquireDepth, 0);
         EXPECT_EQ(trax_linked::HeldSlots(), "");
         EXPECT_EQ(host->SuiteHolds(), 0);
-        EXPECT_EQ(Boxes("Error Dialog") - errorBoxesBefore, c.errorBoxes);
-        EXPECT_EQ(Boxes("About Dialog") - aboutBoxesBefore, c.aboutBoxes);
+        EXPECT_EQ(Boxes(kErrorDialogName) - errorBoxesBefore, c.errorBoxes);
+        EXPECT_EQ(Boxes(kAboutDialogName) - aboutBoxesBefore, c.aboutBoxes);
         EXPECT_TRUE(host->Alerts().empty());
         EXPECT_LE(static_cast<int>(host->document().ArtsInPaintOrder().size()) - linesBefore, 1) << "one press, one line";
     }
@@ -179,11 +183,11 @@ TEST_F(Reentry, ACallFromTheAcquisitionAlertTakesAndGivesBackTheTableItself) {
     EXPECT_EQ(depthAfterInner, 0);
     EXPECT_EQ(slotsAfterInner, "") << "the inner call released what it acquired";
     EXPECT_EQ(host->Alerts().size(), 1u);
-    EXPECT_EQ(Boxes("Error Dialog"), 0) << "the failure is shown once";
+    EXPECT_EQ(Boxes(kErrorDialogName), 0) << "the failure is shown once";
     EXPECT_EQ(suiteAcquireDepth, 0);
     EXPECT_EQ(trax_linked::HeldSlots(), "");
     EXPECT_EQ(host->SuiteHolds(), 0);
-    EXPECT_EQ(host->CurrentCursorId(), 16002) << "the inner call over the path's anchor set its cursor";
+    EXPECT_EQ(host->CurrentCursorId(), kCursorOnAnchor) << "the inner call over the path's anchor set its cursor";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PluginFacts.h"
 #include "simhost/host/Host.h"
 #include "simhost/document/HostCodes.h"
 
@@ -51,11 +52,11 @@ const Step kSession[] = {
     {"press in empty space", [](Host& h) { return h.MouseDown(Point{300, 300}); }},
     {"drag with Shift and no constrain angle: an error box",
      [](Host& h) {
-         h.RemovePreference("constrain/angle");
+         h.RemovePreference(kConstrainAnglePreference);
          h.SetShift(true);
          const ErrorCode result = h.MouseDrag(Point{340, 330});
          h.SetShift(false);
-         h.SetPreference("constrain/angle", 0.0);
+         h.SetPreference(kConstrainAnglePreference, 0.0);
          return result;
      }},
     {"drag", [](Host& h) { return h.MouseDrag(Point{250, 350}); }},
@@ -136,7 +137,7 @@ TEST_F(UnloadReload, BetweenEveryPairOfMessagesChangesNothingInTheSession) {
     // The session itself: two lines, the About box and one error box.
     EXPECT_EQ(straight.lines.size(), 2u);
     EXPECT_EQ(straight.results[10], simhost::kErrorNoPreference);
-    EXPECT_EQ(straight.boxes, (std::vector<std::string>{"About Dialog", "Error Dialog"}));
+    EXPECT_EQ(straight.boxes, (std::vector<std::string>{kAboutDialogName, kErrorDialogName}));
 
     const Outcome reloaded = Play(true);
     EXPECT_EQ(reloaded.results, straight.results);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PluginFacts.h"
 #include "shell/Globals.h"
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
@@ -41,7 +42,9 @@ protected:
     // Host calls other than the basic suite's since the trace was cleared.
     int SuiteCalls() const {
         int calls = 0;
-        for (const auto& record : host->Trace()) calls += record.suite != "basic" && record.suite != "PluginMain";
+        for (const auto& record : host->Trace()) {
+            calls += record.suite != simhost::kBasicSuite && record.suite != "PluginMain";
+        }
         return calls;
     }
 };
@@ -78,7 +81,7 @@ TEST_F(UndefinedInput, PointsAndAnglesThatAreNotFiniteNumbersEndEveryMessage) {
     const double angles[] = {0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -720.0};
     size_t presses = 0;
     for (size_t a = 0; a < std::size(angles); ++a) {
-        host->SetPreference("constrain/angle", angles[a]);
+        host->SetPreference(kConstrainAnglePreference, angles[a]);
         for (size_t p = 0; p < std::size(points); ++p) {
             for (int keys = 0; keys < 4; ++keys) {
                 SCOPED_TRACE(testing::Message() << "angle " << a << ", point " << p << ", keys " << keys);

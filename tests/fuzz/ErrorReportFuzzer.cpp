@@ -24,6 +24,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "shell/SuiteTable.h"
+#include "tests/fakehost/ListText.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 
@@ -69,14 +70,7 @@ ErrorCode ReadListString(PluginRef, int32_t listId, int32_t index, char* buffer,
             entry = world.list[static_cast<size_t>(index)];
         }
     }
-    const auto room = static_cast<size_t>(capacity);
-    if (world.unterminated && entry.size() >= room) {
-        std::memcpy(buffer, entry.data(), room);
-        return kNoError;
-    }
-    const size_t length = std::min(entry.size(), room - 1);
-    std::memcpy(buffer, entry.data(), length);
-    buffer[length] = '\0';
+    WriteListText(entry, buffer, static_cast<size_t>(capacity), world.unterminated);
     return kNoError;
 }
 

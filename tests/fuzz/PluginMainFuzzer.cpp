@@ -21,6 +21,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "host/PluginFacts.h"
 #include "shell/Globals.h"
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
@@ -189,9 +190,9 @@ private:
             case 4: host_->ClearFaults(); releaseFaultArmed_ = false; break;
             case 5:
                 if (in_.ConsumeBool()) {
-                    host_->SetPreference("constrain/angle", AnyAngle(in_));
+                    host_->SetPreference(kConstrainAnglePreference, AnyAngle(in_));
                 } else {
-                    host_->RemovePreference("constrain/angle");
+                    host_->RemovePreference(kConstrainAnglePreference);
                 }
                 break;
             case 6: host_->document().UndoStep(); break;

@@ -3,8 +3,11 @@
 // host as the call's result and is shown at most once.
 #include <gtest/gtest.h>
 
+#include "host/PluginFacts.h"
 #include "shell/SuiteTable.h"
+#include "simhost/sweep/FailureRule.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -16,10 +19,10 @@ protected:
         Point cursor;
     };
     static constexpr Step kSession[] = {
-        {"SP Interface", "Startup", {0, 0}},          {"AI Tool", "AI Track Cursor", {5, 5}},
-        {"AI Tool", "AI Mouse Down", {5, 5}},         {"AI Tool", "AI Mouse Drag", {40, 10}},
-        {"AI Tool", "AI Mouse Drag", {60, 30}},       {"AI Tool", "AI Mouse Up", {60, 30}},
-        {"SP Interface", "About", {0, 0}},            {"SP Interface", "Shutdown", {0, 0}},
+        {kCallerInterface, kSelectorStartup, {0, 0}},   {kCallerTool, kSelectorTrackCursor, {5, 5}},
+        {kCallerTool, kSelectorMouseDown, {5, 5}},      {kCallerTool, kSelectorMouseDrag, {40, 10}},
+        {kCallerTool, kSelectorMouseDrag, {60, 30}},    {kCallerTool, kSelectorMouseUp, {60, 30}},
+        {kCallerInterface, kSelectorAbout, {0, 0}},     {kCallerInterface, kSelectorShutdown, {0, 0}},
     };
 
     // Plays the session; the host drops a plug-in whose startup failed.
@@ -32,7 +35,7 @@ protected:
             EXPECT_TRUE(result == kNoError || result == code) << step.selector << " returned " << result;
             EXPECT_EQ(suiteAcquireDepth, 0) << "after " << step.selector;
             if (result == code) ++failures;
-            if (result != kNoError && std::string(step.selector) == "Startup") break;
+            if (result != kNoError && std::string(step.selector) == kSelectorStartup) break;
         }
         return failures;
     }
@@ -40,8 +43,8 @@ protected:
 
 TEST_F(FaultSweep, EachFailingHostCallOfASessionIsReturnedAndShownAtMostOnce) {
     constexpr ErrorCode kCode = 4242;
-    host.strings[{16050, 1}] = "4242";
-    host.strings[{16050, 2}] = "Injected failure";
+    host.strings[{kErrorStringListId, 1}] = "4242";
+    host.strings[{kErrorStringListId, 2}] = "Injected failure";
     host.hit.hitFlag = 1;  // a path under the pointer, so the whole hit test runs
     host.hit.hitType = 0;
     host.hit.art = FakeHandle<ArtHandle>(0xA100);
@@ -53,23 +56,26 @@ TEST_F(FaultSweep, EachFailingHostCallOfASessionIsReturnedAndShownAtMostOnce) {
 
     // A refused release leaves slots held until the next call: check the count only.
     expectIdleAfterCalls = false;
-    for (int n = 1; n <= sessionCalls; ++n) {
+    const ErrorCode codes[] = {kCode};
+    simhost::SweepEachCall(sessionCalls, codes, [&](int n, ErrorCode code) {
         SCOPED_TRACE(testing::Message() << "call " << n << " of the session fails");
         ResetPlugin();
         host.dialogs.clear();
-        host.FailNthFallible(n, kCode);
-        const int failures = Play(kCode);
+        host.FailNthFallible(n, code);
+        const int failures = Play(code);
         size_t errorBoxes = 0;
         for (const FakeHost::DialogRun& box : host.dialogs) {
-            if (box.name != "Error Dialog") continue;
+            if (box.name != kErrorDialogName) continue;
             ++errorBoxes;
             // Without "ADM Item Suite" (its acquisition failed) the box keeps its template texts.
-            if (!box.items[2].text.has_value() && host.CallsTo(kItemSuiteName, 72).empty()) continue;
-            EXPECT_EQ(box.items[2].text, "Injected failure");
-            EXPECT_EQ(box.items[3].text, "4242");
+            const bool textsSet = !host.CallsTo(kItemSuiteName, TRAX_ENTRY_NUMBER(ItemSuite, SetItemText)).empty();
+            if (!box.items[kItemMessage].text.has_value() && !textsSet) continue;
+            EXPECT_EQ(box.items[kItemMessage].text, "Injected failure");
+            EXPECT_EQ(box.items[kItemCode].text, "4242");
         }
         EXPECT_LE(errorBoxes, static_cast<size_t>(failures));
-    }
+        return true;
+    });
     host.ClearFailures();
     ResetPlugin();
     expectIdleAfterCalls = true;

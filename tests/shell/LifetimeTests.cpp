@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PluginFacts.h"
 #include "shell/Lifetime.h"
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
@@ -20,7 +21,7 @@ protected:
         host.strings[{16100, 0}] = "<Mac strings begin at index 1>";
         host.strings[{16100, 1}] = "Trax";
         host.strings[{16100, 2}] = "Trax Tool";
-        host.toolNumbers["Tarvink"] = 42;
+        host.toolNumbers[kGroupWithToolName] = 42;
     }
 
     // The calls OnStartup made: those after the acquisition walk, up to the release walk.
@@ -58,7 +59,7 @@ TEST_F(Lifetime, StartupCallsTheHostInItsOrderWithItsArguments) {
     ASSERT_TRUE(host.addedTool.has_value());
     EXPECT_EQ(host.addedTool->title, "Trax");
     EXPECT_EQ(host.addedTool->tooltip, "Trax Tool");
-    EXPECT_EQ(host.addedTool->icon, FakeHost::IconOf(16050, 1));
+    EXPECT_EQ(host.addedTool->icon, FakeHost::IconOf(kToolIconBaseId, 1));
     EXPECT_EQ(host.addedTool->firstToolNumber, 42);
     EXPECT_EQ(host.addedTool->secondToolNumber, -2);
     ASSERT_NE(pluginGlobals, nullptr);
@@ -78,24 +79,23 @@ TEST_F(Lifetime, TheOptionBitIsSetAndTheOtherBitsKept) {
 
 TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
     struct Case {
-        const char* suite;
-        int entry;
+        simhost::EntryId call;
         bool blockAllocated;
         bool optionWritten;
         bool toolAdded;
         size_t iconRequests;
     };
     const Case cases[] = {
-        {"SP Blocks Suite", 0, false, false, false, 0},
-        {"AI Plugin Suite", 0, true, false, false, 0},
-        {"AI Plugin Suite", 1, true, false, false, 0},
-        {"AI Tool Suite", 0, true, true, false, 1},
-        {"AI Tool Suite", 25, true, true, true, 2},
+        {SIMHOST_ENTRY_ID(Blocks, AllocateBlock), false, false, false, 0},
+        {SIMHOST_ENTRY_ID(Plugin, ReadOptions), true, false, false, 0},
+        {SIMHOST_ENTRY_ID(Plugin, WriteOptions), true, false, false, 0},
+        {SIMHOST_ENTRY_ID(Tool, AddTool), true, true, false, 1},
+        {SIMHOST_ENTRY_ID(Tool, AddToolIcon), true, true, true, 2},
     };
     constexpr ErrorCode kCode = 31;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.suite << " " << c.entry << " fails");
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.call.suite << " " << c.call.entry << " fails");
         // Each case starts from an unloaded plug-in and a fresh option word.
         message.d.globals = nullptr;
         ASSERT_EQ(Send(kCallerAccess, kSelectorReload), kNoError);
@@ -104,7 +104,7 @@ TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
         host.addedTool.reset();
         host.toolIcons.clear();
         host.optionWord = 0x1;
-        host.Fail(c.suite, c.entry, kCode, 1);
+        host.Fail(c.call, kCode, 1);
 
         EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kCode);
 
@@ -113,19 +113,19 @@ TEST_F(Lifetime, EachFailingStepEndsStartupWithItsCodeAndKeepsWhatWasDone) {
         EXPECT_EQ(host.optionWord, c.optionWritten ? 0x3 : 0x1);
         EXPECT_EQ(host.addedTool.has_value(), c.toolAdded);
         EXPECT_TRUE(host.toolIcons.empty());
-        EXPECT_EQ(host.CallsTo("ADM Icon Suite", 0).size(), c.iconRequests);
+        EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(Icon, IconFromResource)).size(), c.iconRequests);
         EXPECT_EQ(host.dialogs.size(), i + 1) << "the failure is reported";
     }
 }
 
 TEST_F(Lifetime, AnUnusableFirstIconFailsBeforeTheToolboxIsTouched) {
-    host.iconTypes[{16050, 1}] = 6;
+    host.iconTypes[{kToolIconBaseId, 1}] = 6;
     host.optionWord = 0x1;
 
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), FourChars("!ico"));
 
     EXPECT_EQ(host.optionWord, 0x3);
-    EXPECT_TRUE(host.CallsTo("AI Tool Suite").empty());
+    EXPECT_TRUE(host.CallsTo(kToolSuiteName).empty());
     ASSERT_NE(pluginGlobals, nullptr);
     // toolHandle still holds what the fresh block held.
     ToolHandle fresh;
@@ -134,16 +134,16 @@ TEST_F(Lifetime, AnUnusableFirstIconFailsBeforeTheToolboxIsTouched) {
 }
 
 TEST_F(Lifetime, AnUnusableSecondIconLeavesTheToolWithOneIcon) {
-    host.iconTypes[{16055, 1}] = 6;
+    host.iconTypes[{kToolSecondIconBaseId, 1}] = 6;
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kNoError);
     EXPECT_TRUE(host.addedTool.has_value());
-    EXPECT_TRUE(host.CallsTo("AI Tool Suite", 25).empty());
-    EXPECT_EQ(host.CallsTo("ADM Icon Suite", 3).size(), 2u);
+    EXPECT_TRUE(host.CallsTo(SIMHOST_ENTRY_ID(Tool, AddToolIcon)).empty());
+    EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(Icon, IconType)).size(), 2u);
 }
 
 TEST_F(Lifetime, ToolboxLookupAndStringReadsAreNotTested) {
     host.toolNumbers.clear();  // no "Tarvink": the lookup fails
-    host.Fail("ADM Basic Suite", 0, 12);
+    host.Fail(SIMHOST_ENTRY_ID(AdmBasic, ReadListString), 12);
     EXPECT_EQ(Send(kCallerInterface, kSelectorStartup), kNoError);
     ASSERT_TRUE(host.addedTool.has_value());
     EXPECT_EQ(host.addedTool->firstToolNumber, 0);
@@ -174,14 +174,15 @@ TEST_F(Lifetime, ShutdownFreesTheBlockThroughItsOwnHoldOnTheBlocksSuite) {
     EXPECT_EQ(pluginGlobals, nullptr);
     EXPECT_EQ(message.d.globals, nullptr);
     EXPECT_TRUE(host.blocks.empty());
-    EXPECT_EQ(host.Texts("SP Blocks Suite", 1), Names{"SP Blocks Suite 1(" + FakeHost::Hex(block) + ") -> 0"});
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(Blocks, FreeBlock)),
+              Names{"SP Blocks Suite 1(" + FakeHost::Hex(block) + ") -> 0"});
     // The walk's own acquisition, then the handler's; the handler's release comes before the walk's.
     Names blocksHolds;
     for (const FakeHost::Call& call : host.calls)
-        if (call.suite == FakeHost::kBasic && call.entry < 2 && call.args[0] == "SP Blocks Suite")
+        if (call.suite == FakeHost::kBasic && call.entry < 2 && call.args[0] == kBlocksSuiteName)
             blocksHolds.push_back(call.Name() + " " + call.args[1]);
     EXPECT_EQ(blocksHolds, (Names{"basic 0 2", "basic 0 2", "basic 1 2", "basic 1 2"}));
-    EXPECT_EQ(host.holds["SP Blocks Suite"], 0);
+    EXPECT_EQ(host.holds[kBlocksSuiteName], 0);
 }
 
 TEST_F(Lifetime, ShutdownWhoseAcquisitionFailsKeepsTheBlockButNullsTheMessagesReference) {
@@ -196,7 +197,7 @@ TEST_F(Lifetime, ShutdownWhoseAcquisitionFailsKeepsTheBlockButNullsTheMessagesRe
     EXPECT_EQ(message.d.globals, nullptr);
     EXPECT_EQ(pluginGlobals, block);
     EXPECT_EQ(host.blocks.count(block), 1u);
-    EXPECT_TRUE(host.CallsTo("SP Blocks Suite", 1).empty());
+    EXPECT_TRUE(host.CallsTo(SIMHOST_ENTRY_ID(Blocks, FreeBlock)).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/PluginMain.h"
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ TEST_F(Routing, ModuleAccessWithAnotherSelectorTouchesNeitherSuitesNorGlobals) {
 }
 
 TEST_F(Routing, HandlerResultsAreReportedExceptSuiteFailureAndStopIsSilent) {
-    host.strings[{16050, 1}] = "77";
-    host.strings[{16050, 2}] = "Seventy-seven";
+    host.strings[{kErrorStringListId, 1}] = "77";
+    host.strings[{kErrorStringListId, 2}] = "Seventy-seven";
     struct Case {
         ErrorCode code;
         bool listRead;  // ReportErrorCode looks the code up
@@ -152,11 +153,11 @@ TEST_F(Routing, HandlerResultsAreReportedExceptSuiteFailureAndStopIsSilent) {
         SCOPED_TRACE(testing::Message() << "case " << i << ": code " << cases[i].code);
         StartUp();
         host.dialogs.clear();
-        host.Fail("AI Hit Test Suite", 0, cases[i].code, 1);
+        host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), cases[i].code, 1);
 
         EXPECT_EQ(SendTool(kSelectorMouseDown, Point{1, 2}), cases[i].code);
 
-        EXPECT_EQ(host.CallsTo("ADM Basic Suite", 0).empty(), !cases[i].listRead);
+        EXPECT_EQ(host.CallsTo(SIMHOST_ENTRY_ID(AdmBasic, ReadListString)).empty(), !cases[i].listRead);
         EXPECT_EQ(host.dialogs.size(), cases[i].boxes);
         EXPECT_EQ(host.Walk(1).size(), 25u);
     }
@@ -180,14 +181,14 @@ TEST_F(Routing, CallsFromInsideAHandlerShareTheOuterAcquisition) {
         ErrorCode outerResult;
     };
     const Case cases[] = {
-        {"from the About box", kSelectorAbout, kNoError, "About Dialog", kNoError},
-        {"from the error box", kSelectorMouseDown, 77, "Error Dialog", 77},
+        {"from the About box", kSelectorAbout, kNoError, kAboutDialogName, kNoError},
+        {"from the error box", kSelectorMouseDown, 77, kErrorDialogName, 77},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         StartUp();
-        if (c.outerFailure != kNoError) host.Fail("AI Hit Test Suite", 0, c.outerFailure, 1);
+        if (c.outerFailure != kNoError) host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), c.outerFailure, 1);
         ToolMessage inner = message;
         inner.cursor = Point{4, 5};
         int innerCalls = 0;

@@ -7,6 +7,7 @@
 
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/ErrorReport.h"
 
 namespace {
 
@@ -17,15 +18,31 @@ struct Row {
 
 // The host's suites, in the order the plug-in must walk them.
 const Row kRows[] = {
-    {"SP Blocks Suite", 2},        {"SP Access Suite", 3},      {"AI Plugin Suite", 3},
-    {"AI MdMemory Suite", 1},      {"AI Real Math Suite", 1},   {"AI Art Suite", 9},
-    {"AI User Suite", 5},          {"AI Path Suite", 4},        {"AI Real Bezier Suite", 1},
-    {"AI Path Style Suite", 5},    {"AI Undo Suite", 4},        {"AI Matching Art Suite", 4},
-    {"AI Document View Suite", 7}, {"AI Layer Suite", 9},       {"AI Preference Suite", 2},
-    {"AI Runtime Suite", 7},       {"AI Toolbox Suite", 3},     {"AI Pathfinder Suite", 4},
-    {"AI Tool Suite", 9},          {"AI Hit Test Suite", 1},    {"ADM Basic Suite", 2},
-    {"ADM Dialog Suite", 3},       {"ADM Item Suite", 4},       {"ADM Icon Suite", 1},
-    {"ADM Tracker Suite", 1},
+    {kBlocksSuiteName, kBlocksSuiteVersion},
+    {kAccessSuiteName, kAccessSuiteVersion},
+    {kPluginSuiteName, kPluginSuiteVersion},
+    {kMdMemorySuiteName, kMdMemorySuiteVersion},
+    {kRealMathSuiteName, kRealMathSuiteVersion},
+    {kArtSuiteName, kArtSuiteVersion},
+    {kUserSuiteName, kUserSuiteVersion},
+    {kPathSuiteName, kPathSuiteVersion},
+    {kRealBezierSuiteName, kRealBezierSuiteVersion},
+    {kPathStyleSuiteName, kPathStyleSuiteVersion},
+    {kUndoSuiteName, kUndoSuiteVersion},
+    {kMatchingArtSuiteName, kMatchingArtSuiteVersion},
+    {kDocumentViewSuiteName, kDocumentViewSuiteVersion},
+    {kLayerSuiteName, kLayerSuiteVersion},
+    {kPreferenceSuiteName, kPreferenceSuiteVersion},
+    {kRuntimeSuiteName, kRuntimeSuiteVersion},
+    {kToolboxSuiteName, kToolboxSuiteVersion},
+    {kPathfinderSuiteName, kPathfinderSuiteVersion},
+    {kToolSuiteName, kToolSuiteVersion},
+    {kHitTestSuiteName, kHitTestSuiteVersion},
+    {kAdmBasicSuiteName, kAdmBasicSuiteVersion},
+    {kDialogSuiteName, kDialogSuiteVersion},
+    {kItemSuiteName, kItemSuiteVersion},
+    {kIconSuiteName, kIconSuiteVersion},
+    {kTrackerSuiteName, kTrackerSuiteVersion},
 };
 constexpr size_t kRowCount = std::size(kRows);
 constexpr size_t kAdmBasicRow = 20;
@@ -84,7 +101,7 @@ TEST_F(SuiteTable, AFailedAcquisitionEndsTheWalkAtItsRow) {
 
         EXPECT_EQ(host.Walk(0), FirstNames(k + 1));
         EXPECT_EQ(host.Walk(1), FirstNames(kRowCount));
-        EXPECT_TRUE(host.CallsTo("AI Hit Test Suite").empty()) << "the handler ran";
+        EXPECT_TRUE(host.CallsTo(kHitTestSuiteName).empty()) << "the handler ran";
         if (k > kAdmBasicRow) {
             EXPECT_EQ(host.alerts, std::vector<std::string>{"Error: 1234, suite: " + std::string(kRows[k].name) +
                                                              ", version: " + std::to_string(kRows[k].version) + "!"});
@@ -105,8 +122,8 @@ TEST_F(SuiteTable, DialogSuiteFailingWithSuiteFailureIsAlertedButNotReported) {
 
     EXPECT_EQ(host.alerts, std::vector<std::string>{"Error: 1394689636, suite: ADM Dialog Suite, version: 3!"});
     EXPECT_EQ(host.Walk(0), FirstNames(kDialogRow + 1));
-    EXPECT_TRUE(host.CallsTo("AI Hit Test Suite").empty());
-    EXPECT_TRUE(host.CallsTo("ADM Basic Suite", 0).empty()) << "reported a second time";
+    EXPECT_TRUE(host.CallsTo(kHitTestSuiteName).empty());
+    EXPECT_TRUE(host.CallsTo(SIMHOST_ENTRY_ID(AdmBasic, ReadListString)).empty()) << "reported a second time";
     EXPECT_TRUE(host.dialogs.empty());
     EXPECT_EQ(host.Walk(1).size(), kRowCount);
 }
@@ -115,8 +132,8 @@ TEST_F(SuiteTable, DialogSuiteFailingWithSuiteFailureIsAlertedButNotReported) {
 // "Code"; the alert of the failed acquisition is all the user sees.
 TEST_F(SuiteTable, WithoutTheItemSuiteTheAlertAloneTellsTheFailure) {
     StartUp();
-    host.strings[{16050, 1}] = "";
-    host.strings[{16050, 0}] = "Something failed";
+    host.strings[{kErrorStringListId, 1}] = "";
+    host.strings[{kErrorStringListId, 0}] = "Something failed";
     host.FailAcquire(kItemSuiteName, 8, 1);
 
     EXPECT_EQ(SendTool(kSelectorMouseDown, Point{3, 4}), 8);

@@ -23,6 +23,7 @@
 #include "simhost/render/SvgWriter.h"
 #include "simhost/formats/PngEncode.h"
 #include "simhost/formats/ResourceDecode.h"
+#include "ui/Dialogs.h"
 
 namespace simhost_test {
 namespace {
@@ -320,8 +321,8 @@ TEST(BoxRecord, PrintedFormKeepsEachItemOnOneLine) {
 // The error box's template, as far as the picture needs it.
 simhost::ClosedBox ErrorBoxRecord(const std::string& message, const std::string& code) {
     simhost::ClosedBox box;
-    box.name = "Error Dialog";
-    box.templateId = 16051;
+    box.name = kErrorDialogName;
+    box.templateId = kErrorDialogId;
     box.title = "Plug-in Error";
     box.style = 0x90C800C0;
     box.cx = 185;

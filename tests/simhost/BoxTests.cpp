@@ -9,13 +9,14 @@
 #include "HostFixture.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/session/Session.h"
+#include "ui/Dialogs.h"
 
 namespace simhost_test {
 namespace {
 
-constexpr int32_t kAboutTemplate = 16050;
-constexpr int32_t kErrorTemplate = 16051;
-constexpr int32_t kErrorList = 16050;
+constexpr int32_t kAboutTemplate = kAboutDialogId;
+constexpr int32_t kErrorTemplate = kErrorDialogId;
+constexpr int32_t kErrorList = kErrorStringListId;
 constexpr int32_t kNoId = simhost::kItemIdNone;
 
 class BoxTest : public StartedHostTest {
@@ -44,7 +45,7 @@ protected:
 // Checks one error box: its template, message, code text, and that the
 // placeholders never show.
 void ExpectErrorBox(const simhost::ClosedBox& box, const std::string& message, const std::string& code, size_t index) {
-    EXPECT_EQ(box.name, "Error Dialog") << "case " << index;
+    EXPECT_EQ(box.name, kErrorDialogName) << "case " << index;
     EXPECT_EQ(box.templateId, kErrorTemplate) << "case " << index;
     EXPECT_EQ(box.title, "Plug-in Error") << "case " << index;
     EXPECT_EQ(box.result, 1) << "case " << index << ": closed with OK";
@@ -65,7 +66,7 @@ TEST_F(BoxTest, AboutOpensTheAboutBoxWithPictureNameVersionAndCreditsAndEndsWith
     EXPECT_EQ(host->About(), 0);
     ASSERT_EQ(host->dialogs().Boxes().size(), 1u);
     const simhost::ClosedBox& box = host->dialogs().Boxes()[0];
-    EXPECT_EQ(box.name, "About Dialog");
+    EXPECT_EQ(box.name, kAboutDialogName);
     EXPECT_EQ(box.templateId, kAboutTemplate);
     EXPECT_EQ(box.title, "About Trax Tool");
     EXPECT_EQ(box.result, 1) << "closed with OK";
@@ -104,7 +105,7 @@ TEST_F(BoxTest, AboutOpensTheAboutBoxWithPictureNameVersionAndCreditsAndEndsWith
     EXPECT_EQ(box.items[2].text.find('\n'), std::string::npos);
 
     // OK was pressed through the module's notify procedure, which handed it to the default handling.
-    const auto items = CallsOf("ADM Item Suite");
+    const auto items = CallsOf(kItemSuiteName);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].entry, 10);
     EXPECT_EQ(items[1].entry, 12);
@@ -124,7 +125,7 @@ TEST_F(BoxTest, AboutEndsWithZeroWhenTheBoxCannotBeRun) {
         host->ClearTrace();
         EXPECT_EQ(host->About(), 0) << "case " << i << ": " << cases[i].what;
         EXPECT_TRUE(host->dialogs().Boxes().empty()) << "case " << i;
-        EXPECT_TRUE(CallsOf("ADM Item Suite").empty()) << "case " << i << ": init was not called";
+        EXPECT_TRUE(CallsOf(kItemSuiteName).empty()) << "case " << i << ": init was not called";
         EXPECT_EQ(host->ErrorsReported(), 0) << "case " << i;
         host->ClearFaults();
         host->dialogs().SetResources(host->Resources());

@@ -7,15 +7,16 @@
 #include "HostFixture.h"
 #include "ResWriter.h"
 #include "simhost/document/HostCodes.h"
+#include "tool/CursorTracking.h"
 
 namespace simhost_test {
 namespace {
 
 using simhost::Document;
 
-constexpr uint16_t kPlain = 16000;
-constexpr uint16_t kOnSegment = 16001;
-constexpr uint16_t kOnAnchor = 16002;
+constexpr uint16_t kPlain = kCursorPlain;
+constexpr uint16_t kOnSegment = kCursorOnSegment;
+constexpr uint16_t kOnAnchor = kCursorOnAnchor;
 
 PathSegment Corner(float x, float y) {
     return PathSegment{{x, y}, {x, y}, {x, y}, 1};

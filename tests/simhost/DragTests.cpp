@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "HostFixture.h"
+#include "host/PluginFacts.h"
 #include "host/RealMathSuite.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/suites/Suites.h"
@@ -85,7 +86,7 @@ TEST_F(DragTest, ShiftSnapsToTheConstrainAngleFan) {
     } cases[] = {{0, 20, 0}, {0, 30, 45}, {0, -100, -90}, {15, 40, 60}, {15, -160, -165}, {-10, 80, 80}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
-        host->SetPreference("constrain/angle", cases[i].constrain);
+        host->SetPreference(kConstrainAnglePreference, cases[i].constrain);
         ASSERT_EQ(Stroke(anchor, Polar(anchor, cases[i].direction, 100), true), 0);
         const auto lines = Lines();
         ASSERT_EQ(lines.size(), 1u);
@@ -97,7 +98,7 @@ TEST_F(DragTest, ShiftSnapsToTheConstrainAngleFan) {
 
 // 180 and -180 are one ray; the module must hand the host -180 (the scan's ray).
 TEST_F(DragTest, ShiftAt180DegreesGivesMinus180) {
-    host->SetPreference("constrain/angle", 0);
+    host->SetPreference(kConstrainAnglePreference, 0);
     const Point anchor{300, 200};
     const Point pointer{200, 200};
     ASSERT_EQ(HostDirection(anchor, pointer), 180.0f);
@@ -120,14 +121,14 @@ TEST_F(DragTest, ShiftWithoutTheConstrainPreferenceDrawsNothingAndReportsTheCode
     ASSERT_EQ(host->MouseDrag(Point{400, 210}), 0);
     ASSERT_EQ(Lines().size(), 1u);
 
-    host->RemovePreference("constrain/angle");
+    host->RemovePreference(kConstrainAnglePreference);
     host->SetShift(true);
     EXPECT_EQ(host->MouseDrag(Point{400, 220}), simhost::kErrorNoPreference);
     EXPECT_EQ(host->MouseUp(Point{400, 220}), 0);
     EXPECT_TRUE(Lines().empty()) << "the previous line was taken back, and no new one made";
     EXPECT_EQ(host->ErrorsReported(), 1);
     ASSERT_FALSE(host->dialogs().Boxes().empty());
-    EXPECT_EQ(host->dialogs().Boxes().back().name, "Error Dialog");
+    EXPECT_EQ(host->dialogs().Boxes().back().name, kErrorDialogName);
 }
 
 TEST_F(DragTest, AltEndsTheLineExactlyAtThePointer) {
@@ -215,7 +216,7 @@ TEST_F(DragTest, DrawingOnALockedLayerIsReportedWithTheModulesMessage) {
     EXPECT_TRUE(Lines().empty());
     ASSERT_EQ(host->dialogs().Boxes().size(), 1u);
     const simhost::ClosedBox& box = host->dialogs().Boxes()[0];
-    EXPECT_EQ(box.name, "Error Dialog");
+    EXPECT_EQ(box.name, kErrorDialogName);
     const ErrorListLookup message = ModuleErrorMessage(*host->Resources(), "kcl!");
     ASSERT_TRUE(message.named) << "the module's error list names '!lck'";
     const auto items = TextsById(box);

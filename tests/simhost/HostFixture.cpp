@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "ui/ErrorReport.h"
 
 #include <atomic>
 #include <cmath>
@@ -126,7 +127,7 @@ std::string ReadText(const std::filesystem::path& path) {
 }
 
 ErrorListLookup ModuleErrorMessage(const simhost::ResourceSource& resources, const std::string& codeEntry) {
-    constexpr uint16_t kList = 16050;
+    constexpr uint16_t kList = kErrorStringListId;
     ErrorListLookup found;
     // Odd entries are codes, each followed by its message; the first missing code ends the list.
     for (uint16_t index = 1; index < 1000; index += 2) {

@@ -10,6 +10,7 @@
 #include "HostFixture.h"
 #include "ResWriter.h"
 #include "host/Platform.h"
+#include "host/PluginFacts.h"
 #include "host/SuiteList.h"
 #include "simhost/document/Handles.h"
 #include "simhost/document/HostCodes.h"
@@ -47,15 +48,16 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
             EXPECT_EQ(suite, sentinel) << "case " << i << ": the out value is left alone";
         }
     }
-    EXPECT_EQ(basic->ReleaseSuite("AI Art Suite", 9), simhost::kErrorNotHeld) << "a release without a hold";
+    EXPECT_EQ(basic->ReleaseSuite(kArtSuiteName, kArtSuiteVersion), simhost::kErrorNotHeld)
+        << "a release without a hold";
     EXPECT_EQ(host.SuiteHolds(), 0);
 
     host.FailAcquire("AI Path Suite", 77, 2);
     const void* suite = nullptr;
-    EXPECT_EQ(basic->AcquireSuite("AI Path Suite", 4, &suite), 0);
-    EXPECT_EQ(basic->AcquireSuite("AI Path Suite", 4, &suite), 77) << "the second acquisition fails";
+    EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 0);
+    EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 77) << "the second acquisition fails";
     EXPECT_EQ(host.SuiteHolds(), 1);
-    EXPECT_EQ(basic->ReleaseSuite("AI Path Suite", 4), 0);
+    EXPECT_EQ(basic->ReleaseSuite(kPathSuiteName, kPathSuiteVersion), 0);
     EXPECT_NE(basic->IsEqualName("Startup", "Startup"), 0);
     EXPECT_EQ(basic->IsEqualName("Startup", "startup"), 0);
 }
@@ -97,7 +99,7 @@ TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
         {"preference", true,
          [&](const Tables& tables) {
              double angle = -1;
-             return code(tables.preference->ReadRealPreference(nullptr, "constrain/angle", &angle));
+             return code(tables.preference->ReadRealPreference(nullptr, kConstrainAnglePreference, &angle));
          }},
         {"distance", true,
          [](const Tables& tables) {

@@ -16,6 +16,7 @@
 #include "simhost/session/Report.h"
 #include "simhost/session/Session.h"
 #include "simhost/session/Words.h"
+#include "tool/CursorTracking.h"
 
 namespace simhost_test {
 namespace {
@@ -185,8 +186,8 @@ TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {
 // session line: a point d away from a path hits it when the tolerance is more
 // than d and misses it when it is less, so a replay finds the same paths.
 TEST_F(SessionTest, ToleranceLineSetsHowFarTheHitTestReaches) {
-    constexpr int kPlain = 16000;
-    constexpr int kOnSegment = 16001;
+    constexpr int kPlain = kCursorPlain;
+    constexpr int kOnSegment = kCursorOnSegment;
     const struct {
         const char* tolerance;  // 3 pixels at 400 % and at 25 %
         const char* distance;

@@ -3,12 +3,19 @@
 
 #include "HostFixture.h"
 #include "ResWriter.h"
+#include "host/PluginFacts.h"
+#include "shell/Lifetime.h"
 #include "simhost/document/HostCodes.h"
+#include "simhost/sweep/FailureRule.h"
 
 namespace simhost_test {
 namespace {
 
 using simhost::ResourceName;
+
+// The resources of the tool's two icons: index 1 under each base id.
+constexpr uint16_t kFirstIcon = kToolIconBaseId + 1;
+constexpr uint16_t kSecondIcon = kToolSecondIconBaseId + 1;
 
 class StartupTest : public HostTest {};
 
@@ -20,26 +27,35 @@ TEST_F(StartupTest, SuccessfulStartupCallsTheHostInOrderAndRegistersTheTool) {
 
     // The calls of the handler: everything but the basic suite and the entry point itself.
     struct Expected {
-        const char* suite;
-        int entry;
-        const char* argumentsContain;
+        simhost::EntryId call;
+        std::string argumentsContain;
     };
+    const std::string toolTexts = std::to_string(kToolStringListId) + ", ";
+    const simhost::EntryId readText = SIMHOST_ENTRY_ID(AdmBasic, ReadListString);
+    const simhost::EntryId icon = SIMHOST_ENTRY_ID(Icon, IconFromResource);
+    const simhost::EntryId iconType = SIMHOST_ENTRY_ID(Icon, IconType);
     const Expected expected[] = {
-        {"SP Blocks Suite", 0, "\"globals\""},   {"AI Plugin Suite", 0, ""},
-        {"AI Plugin Suite", 1, ""},              {"ADM Basic Suite", 0, "16100, 1, 256"},
-        {"ADM Basic Suite", 0, "16100, 2, 256"}, {"ADM Icon Suite", 0, "16050, 1"},
-        {"ADM Icon Suite", 3, ""},               {"AI Tool Suite", 10, "\"Tarvink\""},
-        {"AI Tool Suite", 0, "\"Trax\""},        {"ADM Icon Suite", 0, "16055, 1"},
-        {"ADM Icon Suite", 3, ""},               {"AI Tool Suite", 25, ""},
+        {SIMHOST_ENTRY_ID(Blocks, AllocateBlock), "\"globals\""},
+        {SIMHOST_ENTRY_ID(Plugin, ReadOptions), ""},
+        {SIMHOST_ENTRY_ID(Plugin, WriteOptions), ""},
+        {readText, toolTexts + "1, 256"},
+        {readText, toolTexts + "2, 256"},
+        {icon, std::to_string(kToolIconBaseId) + ", 1"},
+        {iconType, ""},
+        {SIMHOST_ENTRY_ID(Tool, ToolNumberByName), "\"" + std::string(kGroupWithToolName) + "\""},
+        {SIMHOST_ENTRY_ID(Tool, AddTool), "\"Trax\""},
+        {icon, std::to_string(kToolSecondIconBaseId) + ", 1"},
+        {iconType, ""},
+        {SIMHOST_ENTRY_ID(Tool, AddToolIcon), ""},
     };
     std::vector<simhost::TraceRecord> calls;
     for (const auto& record : host->Trace()) {
-        if (record.suite != "basic" && record.suite != "PluginMain") calls.push_back(record);
+        if (record.suite != simhost::kBasicSuite && record.suite != "PluginMain") calls.push_back(record);
     }
     ASSERT_EQ(calls.size(), std::size(expected));
     for (size_t i = 0; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i].suite, expected[i].suite) << "call " << i;
-        EXPECT_EQ(calls[i].entry, expected[i].entry) << "call " << i;
+        EXPECT_EQ(calls[i].suite, expected[i].call.suite) << "call " << i;
+        EXPECT_EQ(calls[i].entry, expected[i].call.entry) << "call " << i;
         EXPECT_NE(calls[i].arguments.find(expected[i].argumentsContain), std::string::npos)
             << "call " << i << ": " << calls[i].arguments;
     }
@@ -49,12 +65,12 @@ TEST_F(StartupTest, SuccessfulStartupCallsTheHostInOrderAndRegistersTheTool) {
     EXPECT_EQ(tool.name, "Trax");
     EXPECT_EQ(tool.tooltip, "Trax Tool");
     EXPECT_EQ(tool.firstToolNumber, host->Toolbox()[3].number) << "grouped with \"Tarvink\"";
-    EXPECT_EQ(host->Toolbox()[3].name, "Tarvink");
+    EXPECT_EQ(host->Toolbox()[3].name, kGroupWithToolName);
     EXPECT_EQ(tool.secondToolNumber, -2);
     EXPECT_EQ(tool.options, 1);
     ASSERT_EQ(tool.icons.size(), 2u);
-    EXPECT_EQ(host->FindIcon(tool.icons[0])->resourceId, 16051);
-    EXPECT_EQ(host->FindIcon(tool.icons[1])->resourceId, 16056);
+    EXPECT_EQ(host->FindIcon(tool.icons[0])->resourceId, kFirstIcon);
+    EXPECT_EQ(host->FindIcon(tool.icons[1])->resourceId, kSecondIcon);
     EXPECT_EQ(host->LiveBlocks(), 1u) << "the globals block";
     EXPECT_EQ(host->ErrorsReported(), 0);
 }
@@ -81,7 +97,10 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
         bool remove;  // else: replaced by bytes that are no PNG
         ErrorCode result;
         size_t icons;
-    } cases[] = {{16051, true, kErrorNoIcon, 0}, {16051, false, kErrorNoIcon, 0}, {16056, true, 0, 1}, {16056, false, 0, 1}};
+    } cases[] = {{kFirstIcon, true, kErrorNoIcon, 0},
+                 {kFirstIcon, false, kErrorNoIcon, 0},
+                 {kSecondIcon, true, 0, 1},
+                 {kSecondIcon, false, 0, 1}};
     LoadModule();
     const auto original = CopyEntries(*host->Resources());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -103,13 +122,15 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
 
         EXPECT_EQ(host->Startup(), cases[i].result);
         EXPECT_EQ(host->OptionWord(), 0x7) << "the option bit is set before the icons are made";
-        const bool added = !CallsOf("AI Tool Suite").empty();
+        const bool added = !CallsOf(kToolSuiteName).empty();
         EXPECT_EQ(added, cases[i].result == 0) << "the toolbox is not touched after a first unusable icon";
         EXPECT_EQ(host->PluginTool() != nullptr, cases[i].result == 0);
         if (host->PluginTool() != nullptr) {
             EXPECT_EQ(host->Toolbox().back().icons.size(), cases[i].icons);
         }
-        for (const auto& call : CallsOf("AI Tool Suite")) EXPECT_NE(call.entry, 25) << "no second icon to give";
+        for (const auto& call : CallsOf(kToolSuiteName)) {
+            EXPECT_NE(call.entry, TRAX_ENTRY_NUMBER(ToolSuite, AddToolIcon)) << "no second icon to give";
+        }
         EXPECT_EQ(host->ErrorsReported(), cases[i].result == 0 ? 0 : 1);
         EXPECT_EQ(host->Shutdown(), 0);
         EXPECT_EQ(host->LiveBlocks(), 0u);

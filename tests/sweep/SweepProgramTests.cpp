@@ -17,7 +17,9 @@
 #include "simhost/app/Arguments.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/formats/ResourceReader.h"
+#include "simhost/sweep/FailureRule.h"
 #include "simhost/sweep/Sweep.h"
+#include "ui/Dialogs.h"
 
 namespace simhost_test {
 namespace {
@@ -50,13 +52,6 @@ std::vector<std::string> LinesOf(const std::string& text) {
     return lines;
 }
 
-// The first quoted text of a trace line's arguments.
-std::string FirstQuoted(const std::string& text) {
-    const size_t open = text.find('"');
-    const size_t close = text.find('"', open + 1);
-    return open == std::string::npos || close == std::string::npos ? "" : text.substr(open + 1, close - open - 1);
-}
-
 // The calls a plain play traces, as the sweep names them ("SUITE" ENTRY ["ACQUIRED"] in "SELECTOR"):
 // the module's messages and the OS calls (traced without an entry number) aside.
 std::vector<std::string> TracedCalls(const std::string& trace) {
@@ -66,7 +61,7 @@ std::vector<std::string> TracedCalls(const std::string& trace) {
     for (const std::string& line : LinesOf(trace)) {
         const size_t open = line.find(" (");
         if (line.rfind(message, 0) == 0) {
-            selector = FirstQuoted(line.substr(line.find(", ")));
+            selector = simhost::FirstQuoted(line.substr(line.find(", ")));
             continue;
         }
         if (line.rfind(start, 0) != 0 || open == std::string::npos) continue;
@@ -75,7 +70,8 @@ std::vector<std::string> TracedCalls(const std::string& trace) {
         const std::string suite = name.substr(0, space), entry = name.substr(space + 1);
         if (space == std::string::npos || entry.find_first_not_of("0123456789") != std::string::npos) continue;
         std::string text = "\"" + suite + "\" " + entry;
-        if (suite == "basic" && entry != "2") text += " \"" + FirstQuoted(line.substr(open)) + "\"";
+        if (suite == simhost::kBasicSuite && entry != std::to_string(simhost::kCompareNames.entry))
+            text += " \"" + simhost::FirstQuoted(line.substr(open)) + "\"";
         calls.push_back(text + " in \"" + selector + "\"");
     }
     return calls;
@@ -137,7 +133,7 @@ std::filesystem::path ResourcesWithoutErrorBox(const TempDir& dir) {
     const auto resources = simhost::OpenResources(TRAX_RESOURCES_PATH, &error);
     if (resources == nullptr) return {};
     auto entries = CopyEntries(*resources);
-    constexpr uint16_t kDialogType = 5, kErrorBox = 16051;
+    constexpr uint16_t kDialogType = 5, kErrorBox = kErrorDialogId;
     const auto path = dir.path() / "TraxTool.res";
     const bool removed =
         RemoveEntry(entries, simhost::ResourceName::Number(kDialogType), simhost::ResourceName::Number(kErrorBox));

@@ -12,6 +12,8 @@
 
 #include "host/Messages.h"
 #include "host/SuiteList.h"
+#include "host/PluginFacts.h"
+#include "simhost/sweep/FailureRule.h"
 #include "simhost/sweep/Sweep.h"
 
 namespace {
@@ -26,29 +28,44 @@ constexpr ErrorCode kPlain = simhost::kSweepCodes[0];
 const char* const kTable[] = {TRAX_SUITE_LIST(SWEEP_TEST_TABLE_ROW)};
 #undef SWEEP_TEST_TABLE_ROW
 
+// The tool's two icon requests, as the trace shows them.
+const std::string kFirstIconArguments = "plugin, " + std::to_string(kToolIconBaseId);
+const std::string kSecondIconArguments = "plugin, " + std::to_string(kToolSecondIconBaseId);
+
 // A message of the run without a fault: its selector and the calls of its handler.
 struct MessagePlan {
     const char* selector;
     std::vector<SweptCall> handlerCalls;
 };
 
-SweptCall Call(const char* suite, int entry, const char* arguments = "") { return SweptCall{suite, entry, arguments}; }
-SweptCall Acquire(const char* suite) { return Call("basic", 0, ("\"" + std::string(suite) + "\", 2, slot").c_str()); }
-SweptCall Release(const char* suite) { return Call("basic", 1, ("\"" + std::string(suite) + "\", 2").c_str()); }
+SweptCall Call(simhost::EntryId id, const std::string& arguments = "") {
+    return SweptCall{std::string(id.suite), id.entry, arguments};
+}
+SweptCall Acquire(const char* suite) { return Call(simhost::kAcquire, "\"" + std::string(suite) + "\", 2, slot"); }
+SweptCall Release(const char* suite) { return Call(simhost::kRelease, "\"" + std::string(suite) + "\", 2"); }
+
+// The handlers' calls, named by their slots.
+const SweptCall kAllocate = Call(SIMHOST_ENTRY_ID(Blocks, AllocateBlock));
+const SweptCall kFree = Call(SIMHOST_ENTRY_ID(Blocks, FreeBlock));
+const SweptCall kAddTool = Call(SIMHOST_ENTRY_ID(Tool, AddTool));
+const SweptCall kHitTest = Call(SIMHOST_ENTRY_ID(HitTest, HitTestAt));
+const SweptCall kHitRelease = Call(SIMHOST_ENTRY_ID(HitTest, ReleaseHit));
+const SweptCall kUndo = Call(SIMHOST_ENTRY_ID(Undo, UndoRecentChanges));
+const SweptCall kArtCall = Call(SIMHOST_ENTRY_ID(Art, CreateArt));
+SweptCall Icon(const std::string& arguments) { return Call(SIMHOST_ENTRY_ID(Icon, IconFromResource), arguments); }
 
 // "Shutdown" frees the globals through a hold of its own on the blocks suite.
-const SweptCall kOwnBlocksHold = Call("basic", 0, "\"SP Blocks Suite\", 2, own");
+const SweptCall kOwnBlocksHold = Call(simhost::kAcquire, "\"" + std::string(kBlocksSuiteName) + "\", 2, own");
 
 // A run without a fault as the host would record it: every message walks the
 // suite table, makes its handler's calls and releases the table.
 SweepRun Faultless() {
     const std::vector<MessagePlan> plans = {
         {kSelectorStartup,
-         {Call(kBlocksSuiteName, 0), Call(kToolSuiteName, 0), Call(kIconSuiteName, 0, "plugin, 16050, 1"),
-          Call(kIconSuiteName, 0, "plugin, 16055, 1")}},
-        {kSelectorMouseDown, {Call(kHitTestSuiteName, 0), Call(kHitTestSuiteName, 2)}},
-        {kSelectorMouseDrag, {Call(kUndoSuiteName, 1), Call(kArtSuiteName, 0)}},
-        {kSelectorShutdown, {kOwnBlocksHold, Call(kBlocksSuiteName, 1), Release(kBlocksSuiteName)}},
+         {kAllocate, kAddTool, Icon(kFirstIconArguments + ", 1"), Icon(kSecondIconArguments + ", 1")}},
+        {kSelectorMouseDown, {kHitTest, kHitRelease}},
+        {kSelectorMouseDrag, {kUndo, kArtCall}},
+        {kSelectorShutdown, {kOwnBlocksHold, kFree, Release(kBlocksSuiteName)}},
     };
     SweepRun run;
     for (size_t m = 0; m < plans.size(); ++m) {
@@ -110,8 +127,7 @@ struct RuleCase {
 };
 
 constexpr int kStartup = 0, kDown = 1, kDrag = 2, kShutdown = 3;
-const SweptCall kArtCall = Call(kArtSuiteName, 0);
-const SweptCall kFirstIcon = Call(kIconSuiteName, 0, "plugin, 16050");
+const SweptCall kFirstIcon = Icon(kFirstIconArguments);
 const Told kPlainShown = {kPlain, 1};
 
 const RuleCase kCases[] = {
@@ -134,7 +150,7 @@ const RuleCase kCases[] = {
      "returned 'S!Fd', not '!ico'"},
     {"the second icon's failure is not tested",
      kStartup,
-     Call(kIconSuiteName, 0, "plugin, 16055"),
+     Icon(kSecondIconArguments),
      kPlain,
      {},
      nullptr,
@@ -205,31 +221,31 @@ const RuleCase kCases[] = {
     {"a box in a message that returned 0", kDrag, kArtCall, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages[kDown].errorBoxes = 1; }, "message 2, \"AI Mouse Down\", showed 1 error boxes for 0"},
     // The messages after the failing one.
-    {"a later message returns another code", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+    {"a later message returns another code", kDown, kHitTest, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages[kDrag].result = kErrorSuiteFailed; },
      "message 3, \"AI Mouse Drag\", returned 'S!Fd' after the failure, 0 without a fault"},
-    {"a later message missing", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+    {"a later message missing", kDown, kHitTest, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages.pop_back(); }, "the run had 3 messages, 4 without a fault"},
-    {"a message more", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+    {"a message more", kDown, kHitTest, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages.push_back(SweptMessage{kSelectorShutdown}); },
      "the run had 5 messages, 4 without a fault"},
-    {"another message in a later one's place", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown,
+    {"another message in a later one's place", kDown, kHitTest, kPlain, kPlainShown,
      [](SweepRun& r) { r.messages[kDrag].selector = kSelectorMouseUp; },
      "message 3, \"AI Mouse Up\", came where \"AI Mouse Drag\" came without a fault"},
     {"a failed \"Startup\" leaves the host no tool to send the pointer's messages to", kStartup,
-     Call(kToolSuiteName, 0), kPlain, kPlainShown, [](SweepRun& r) { r.messages[kDown].sent = r.messages[kDrag].sent = false; },
+     kAddTool, kPlain, kPlainShown, [](SweepRun& r) { r.messages[kDown].sent = r.messages[kDrag].sent = false; },
      nullptr},
-    {"a tool message not sent after a \"Startup\" that did not fail", kStartup, Call(kIconSuiteName, 0, "plugin, 16055"),
+    {"a tool message not sent after a \"Startup\" that did not fail", kStartup, Icon(kSecondIconArguments),
      kPlain, {}, [](SweepRun& r) { r.messages[kDrag].sent = false; },
      "message 3, \"AI Mouse Drag\", was not sent after a \"Startup\" that did not fail"},
     // What stays done and what stays held.
-    {"the undo's refusal is not tested: its line stays", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(2), nullptr},
-    {"a third line", kDrag, Call(kUndoSuiteName, 1), kPlain, {}, Lines(3), "3 lines left"},
+    {"the undo's refusal is not tested: its line stays", kDrag, kUndo, kPlain, {}, Lines(2), nullptr},
+    {"a third line", kDrag, kUndo, kPlain, {}, Lines(3), "3 lines left"},
     {"a second line without the undo's refusal", kDrag, kArtCall, kPlain, kPlainShown, Lines(2), "2 lines left"},
-    {"a refused hit release keeps its record", kDown, Call(kHitTestSuiteName, 2), kPlain, {}, Hits(1), nullptr},
-    {"a hit record left by the hit test's failure", kDown, Call(kHitTestSuiteName, 0), kPlain, kPlainShown, Hits(1),
+    {"a refused hit release keeps its record", kDown, kHitRelease, kPlain, {}, Hits(1), nullptr},
+    {"a hit record left by the hit test's failure", kDown, kHitTest, kPlain, kPlainShown, Hits(1),
      "1 hit records left"},
-    {"a refused free keeps the block", kShutdown, Call(kBlocksSuiteName, 1), kPlain, {}, Blocks(1), nullptr},
+    {"a refused free keeps the block", kShutdown, kFree, kPlain, {}, Blocks(1), nullptr},
     {"\"Shutdown\" without the blocks suite keeps the block",
      kShutdown,
      Acquire(kBlocksSuiteName),

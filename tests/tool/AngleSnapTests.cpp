@@ -105,14 +105,14 @@ TEST_F(ConstrainAngle, ReadsTheHostsRealPreferenceNarrowedToAFloat) {
     float degrees = -1.0f;
     EXPECT_EQ(ReadConstrainAngle(&degrees), kNoError);
     EXPECT_EQ(degrees, static_cast<float>(12.345678901234));
-    EXPECT_EQ(host.Texts("AI Preference Suite", 4),
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(Preference, ReadRealPreference)),
               std::vector<std::string>{"AI Preference Suite 4(null, constrain/angle, out) -> 0"});
 }
 
 TEST_F(ConstrainAngle, AFailedReadReturnsTheHostsCodeAndWritesNothing) {
     const ErrorCode codes[] = {FourChars("PREF"), -1, 1};
     for (size_t i = 0; i < std::size(codes); ++i) {
-        host.Fail("AI Preference Suite", 4, codes[i]);
+        host.Fail(SIMHOST_ENTRY_ID(Preference, ReadRealPreference), codes[i]);
         float degrees = 1234.5f;
         EXPECT_EQ(ReadConstrainAngle(&degrees), codes[i]) << "case " << i;
         EXPECT_EQ(degrees, 1234.5f) << "case " << i;

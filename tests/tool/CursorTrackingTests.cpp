@@ -129,23 +129,27 @@ TEST_F(CursorTracking, ARejectedHitStopsTheChecksAndClearsTheRecord) {
 
 TEST_F(CursorTracking, AFailingHostCallEndsTheChecksWithItsCodeAndClearsTheRecord) {
     struct Case {
-        const char* suite;
-        int entry;
+        simhost::EntryId call;
         size_t checksMade;
         bool hostWroteRecord;
     };
     const Case cases[] = {
-        {"AI Hit Test Suite", 0, 1, false}, {"AI Hit Test Suite", 3, 3, false}, {"AI Art Suite", 7, 4, true},
-        {"AI Art Suite", 5, 5, true},       {"AI Layer Suite", 16, 6, true},    {"AI Layer Suite", 12, 7, true},
-        {"AI Art Suite", 6, 8, true},       {"AI Path Suite", 8, 9, true},
+        {SIMHOST_ENTRY_ID(HitTest, HitTestAt), 1, false},
+        {SIMHOST_ENTRY_ID(HitTest, ReadHit), 3, false},
+        {SIMHOST_ENTRY_ID(Art, ReadAttributes), 4, true},
+        {SIMHOST_ENTRY_ID(Art, LayerOfArt), 5, true},
+        {SIMHOST_ENTRY_ID(Layer, IsLayerVisible), 6, true},
+        {SIMHOST_ENTRY_ID(Layer, IsLayerEditable), 7, true},
+        {SIMHOST_ENTRY_ID(Art, TypeOfArt), 8, true},
+        {SIMHOST_ENTRY_ID(Path, ReadPathFlag), 9, true},
     };
     constexpr ErrorCode kCode = FourChars("FAIL");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.suite << " " << c.entry);
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.call.suite << " " << c.call.entry);
         host.ClearCalls();
         host.ClearFailures();
-        host.Fail(c.suite, c.entry, kCode);
+        host.Fail(c.call, kCode);
         std::memset(&record(), 0xA5, sizeof(HitRecord));
         const HitRecord before = record();
 
@@ -157,7 +161,7 @@ TEST_F(CursorTracking, AFailingHostCallEndsTheChecksWithItsCodeAndClearsTheRecor
 }
 
 TEST_F(CursorTracking, AFailedReleaseOfTheHitIsIgnored) {
-    host.Fail("AI Hit Test Suite", 2, 9);
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, ReleaseHit), 9);
     EXPECT_EQ(HitTestEligiblePath(&kPointer, &record()), kNoError);
     EXPECT_EQ(host.SuiteCallNames(), kAllChecks);
     EXPECT_EQ(record().hitFlag, 1);
@@ -171,8 +175,8 @@ TEST_F(CursorTracking, TrackingShowsTheCursorOfTheHitTypeAndAnchorsOnHitCursors)
         bool anchored;
     };
     const Case cases[] = {
-        {0, 3, 16000, false}, {1, 0, 16002, true}, {1, 3, 16001, true},
-        {1, 1, 16000, false}, {1, 2, 16000, false}, {1, -1, 16000, false},
+        {0, 3, kCursorPlain, false}, {1, 0, kCursorOnAnchor, true}, {1, 3, kCursorOnSegment, true},
+        {1, 1, kCursorPlain, false}, {1, 2, kCursorPlain, false}, {1, -1, kCursorPlain, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -205,12 +209,12 @@ TEST_F(CursorTracking, TrackingShowsTheCursorOfTheHitTypeAndAnchorsOnHitCursors)
 }
 
 TEST_F(CursorTracking, TrackingWithAFailingHitTestChangesNeitherCursorNorAnchor) {
-    host.currentCursor = 16001;
-    host.Fail("AI Hit Test Suite", 3, 17);
+    host.currentCursor = kCursorOnSegment;
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, ReadHit), 17);
     EXPECT_EQ(OnTrackCursor(&message), 17);
-    EXPECT_EQ(host.currentCursor, 16001);
+    EXPECT_EQ(host.currentCursor, kCursorOnSegment);
     EXPECT_TRUE(host.CallsTo(FakeHost::kUser32).empty());
-    EXPECT_TRUE(host.CallsTo("SP Access Suite").empty());
+    EXPECT_TRUE(host.CallsTo(kAccessSuiteName).empty());
     EXPECT_EQ(globals.anchorPoint.x, kSentinelAnchor.x);
     EXPECT_EQ(globals.anchorPoint.y, kSentinelAnchor.y);
 }
@@ -218,30 +222,29 @@ TEST_F(CursorTracking, TrackingWithAFailingHitTestChangesNeitherCursorNorAnchor)
 TEST_F(CursorTracking, ACursorThatCannotBeLoadedLeavesTheCursorAndTrackingSucceeds) {
     struct Case {
         const char* what;
-        const char* failingSuite;
-        int failingEntry;
+        simhost::EntryId failing;  // no suite: no host call fails
         bool loadFails;
         size_t loads;
     };
     const Case cases[] = {
-        {"access reference", "SP Access Suite", 2, false, 0},
-        {"module instance", "SP Access Suite", 6, false, 0},
-        {"cursor resource", nullptr, 0, true, 1},
+        {"access reference", SIMHOST_ENTRY_ID(Access, GetAccessRef), false, 0},
+        {"module instance", SIMHOST_ENTRY_ID(Access, GetModuleInstance), false, 0},
+        {"cursor resource", {}, true, 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what << " fails");
         host.ClearCalls();
         host.ClearFailures();
-        if (c.failingSuite != nullptr) host.Fail(c.failingSuite, c.failingEntry, 23);
+        if (!c.failing.suite.empty()) host.Fail(c.failing, 23);
         host.cursorLoadFails = c.loadFails;
-        host.currentCursor = 16002;
+        host.currentCursor = kCursorOnAnchor;
 
         EXPECT_EQ(OnTrackCursor(&message), kNoError);
 
         EXPECT_EQ(host.CallsTo(FakeHost::kUser32, FakeHost::kLoadCursorA).size(), c.loads);
         EXPECT_TRUE(host.CallsTo(FakeHost::kUser32, FakeHost::kSetCursor).empty());
-        EXPECT_EQ(host.currentCursor, 16002);
+        EXPECT_EQ(host.currentCursor, kCursorOnAnchor);
     }
 }
 
@@ -276,7 +279,7 @@ TEST_F(CursorTracking, APressAnchorsOnTheHitPointWhateverItsTypeElseOnThePointer
 }
 
 TEST_F(CursorTracking, APressWithAFailingHitTestKeepsTheAnchor) {
-    host.Fail("AI Hit Test Suite", 0, 19);
+    host.Fail(SIMHOST_ENTRY_ID(HitTest, HitTestAt), 19);
     EXPECT_EQ(OnMouseDown(&message), 19);
     EXPECT_EQ(globals.anchorPoint.x, kSentinelAnchor.x);
     EXPECT_EQ(globals.anchorPoint.y, kSentinelAnchor.y);

@@ -89,13 +89,14 @@ TEST_F(LineDrag, MakesAnOpenTwoCornerPathWithTheCurrentStyleOverridden) {
     ASSERT_EQ(host.paths.size(), 1u);
     const FakeHost::Path& path = host.paths[0];
     const std::string handle = FakeHost::Hex(path.handle);
-    EXPECT_EQ(host.Texts("AI Art Suite", 4), Names{"AI Art Suite 4(null, out) -> 0"});
-    EXPECT_EQ(host.Texts("AI Art Suite", 0),
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(Art, FirstArtOfLayer)), Names{"AI Art Suite 4(null, out) -> 0"});
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(Art, CreateArt)),
               Names{"AI Art Suite 0(2, 3, " + FakeHost::Hex(FakeHost::kReferenceArt) + ", out) -> 0"});
-    EXPECT_EQ(host.Texts("AI Path Suite"), (Names{"AI Path Suite 1(" + handle + ", 2) -> 0",
+    EXPECT_EQ(host.Texts(kPathSuiteName), (Names{"AI Path Suite 1(" + handle + ", 2) -> 0",
                                                   "AI Path Suite 3(" + handle + ", 0, 2, out) -> 0",
                                                   "AI Path Suite 7(" + handle + ", 0) -> 0"}));
-    EXPECT_EQ(host.Texts("AI Path Style Suite", 1), Names{"AI Path Style Suite 1(" + handle + ", out) -> 0"});
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(PathStyle, ApplyPathStyle)),
+              Names{"AI Path Style Suite 1(" + handle + ", out) -> 0"});
 
     // 5 degrees snaps to the 30-degree ray; the length stays 100.
     ExpectEnd(Toward(30, 100), "end point");
@@ -163,35 +164,38 @@ TEST_F(LineDrag, APointerOnTheAnchorGivesAZeroLengthLine) {
 
 TEST_F(LineDrag, AFailingStepEndsTheDragWithItsCodeAndKeepsWhatWasDone) {
     struct Case {
-        const char* suite;
-        int entry;
+        simhost::EntryId call;
         bool shift;
         bool endSnapped;  // the failure comes after the end point was placed
         size_t paths;
     };
     const Case cases[] = {
-        {"AI Preference Suite", 4, true, false, 0}, {"AI Art Suite", 4, false, false, 0},
-        {"AI Art Suite", 0, false, false, 0},       {"AI Path Suite", 1, false, false, 1},
-        {"AI Path Suite", 3, false, true, 1},       {"AI Path Suite", 7, false, true, 1},
-        {"AI Path Style Suite", 1, false, true, 1},
+        {SIMHOST_ENTRY_ID(Preference, ReadRealPreference), true, false, 0},
+        {SIMHOST_ENTRY_ID(Art, FirstArtOfLayer), false, false, 0},
+        {SIMHOST_ENTRY_ID(Art, CreateArt), false, false, 0},
+        {SIMHOST_ENTRY_ID(Path, SetSegmentCount), false, false, 1},
+        {SIMHOST_ENTRY_ID(Path, StoreSegments), false, true, 1},
+        {SIMHOST_ENTRY_ID(Path, SetClosed), false, true, 1},
+        {SIMHOST_ENTRY_ID(PathStyle, ApplyPathStyle), false, true, 1},
     };
     constexpr ErrorCode kCode = -43;
     const Point pointer = Toward(5, 100);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.suite << " " << c.entry);
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.call.suite << " " << c.call.entry);
         host.ClearCalls();
         host.ClearFailures();
         host.paths.clear();
         globals.endPoint = kSentinelEnd;
-        host.Fail(c.suite, c.entry, kCode);
+        host.Fail(c.call, kCode);
 
         EXPECT_EQ(Drag(pointer, c.shift), kCode);
 
         const Names calls = host.SuiteCallNames();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front(), "AI Undo Suite 1");
-        EXPECT_EQ(calls.back(), std::string(c.suite) + " " + std::to_string(c.entry)) << "steps ran after the failure";
+        EXPECT_EQ(calls.back(), std::string(c.call.suite) + " " + std::to_string(c.call.entry))
+            << "steps ran after the failure";
         EXPECT_EQ(host.LivePaths(), c.paths) << "a path made is not removed";
         if (c.endSnapped) {
             ExpectEnd(Toward(30, 100), "snapped end point");
@@ -203,7 +207,7 @@ TEST_F(LineDrag, AFailingStepEndsTheDragWithItsCodeAndKeepsWhatWasDone) {
 }
 
 TEST_F(LineDrag, TheStyleReadResultIsNotTested) {
-    host.Fail("AI Path Style Suite", 2, 6);
+    host.Fail(SIMHOST_ENTRY_ID(PathStyle, ReadCurrentPathStyle), 6);
     EXPECT_EQ(Drag(Toward(5, 100)), kNoError);
     ASSERT_EQ(host.paths.size(), 1u);
     ASSERT_TRUE(host.paths[0].style.has_value());
@@ -214,7 +218,7 @@ TEST_F(LineDrag, TheStyleReadResultIsNotTested) {
 // A host may answer the first drag of a press, which has nothing to take
 // back, with a failure: the drag goes on and draws its line all the same.
 TEST_F(LineDrag, AnUndoTheHostRefusesDoesNotStopTheDrag) {
-    host.Fail("AI Undo Suite", 1, 5);
+    host.Fail(SIMHOST_ENTRY_ID(Undo, UndoRecentChanges), 5);
 
     EXPECT_EQ(Drag(Toward(5, 100)), kNoError);
 

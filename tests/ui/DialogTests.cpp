@@ -36,7 +36,7 @@ TEST_F(Dialogs, AboutShowsTheAboutBoxAndSucceedsWhateverTheModalRunReturns) {
         EXPECT_EQ(host.dialogs[0].initResult, kNoError);
         EXPECT_EQ(host.dialogs[0].items[1].notify, &OkButtonNotify);
         for (const FakeHost::DialogItem& item : host.dialogs[0].items) EXPECT_FALSE(item.text.has_value());
-        EXPECT_TRUE(host.CallsTo("ADM Basic Suite").empty()) << "nothing reported";
+        EXPECT_TRUE(host.CallsTo(kAdmBasicSuiteName).empty()) << "nothing reported";
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "shell/SuiteTable.h"
 #include "tests/fakehost/PluginFixture.h"
+#include "ui/Dialogs.h"
 #include "ui/ErrorReport.h"
 
 namespace {
@@ -33,8 +34,8 @@ protected:
     void ExpectBox(const std::string& messageText, const std::string& codeText) {
         ASSERT_EQ(host.dialogs.size(), 1u);
         const FakeHost::DialogRun& box = host.dialogs[0];
-        EXPECT_EQ(box.name, "Error Dialog");
-        EXPECT_EQ(box.templateId, 16051);
+        EXPECT_EQ(box.name, kErrorDialogName);
+        EXPECT_EQ(box.templateId, kErrorDialogId);
         EXPECT_EQ(box.items[2].text, messageText);
         EXPECT_EQ(box.items[3].text, codeText);
     }
@@ -90,10 +91,11 @@ TEST_F(ErrorReport, ReadsCodeEntriesWithCapacity255AndTheMessageWith256) {
     UseList(kFive);
     ReportErrorCode(&message.d, 7);
     const std::string plugin = FakeHost::Hex(FakeHost::kPlugin);
-    EXPECT_EQ(host.Texts("ADM Basic Suite", 0), (Names{"ADM Basic Suite 0(" + plugin + ", 16050, 1, out, 255) -> 0",
-                                                        "ADM Basic Suite 0(" + plugin + ", 16050, 3, out, 255) -> 0",
-                                                        "ADM Basic Suite 0(" + plugin + ", 16050, 2, out, 256) -> 0"}));
-    EXPECT_EQ(host.Texts("AI User Suite"),
+    EXPECT_EQ(host.Texts(SIMHOST_ENTRY_ID(AdmBasic, ReadListString)),
+              (Names{"ADM Basic Suite 0(" + plugin + ", 16050, 1, out, 255) -> 0",
+                     "ADM Basic Suite 0(" + plugin + ", 16050, 3, out, 255) -> 0",
+                     "ADM Basic Suite 0(" + plugin + ", 16050, 2, out, 256) -> 0"}));
+    EXPECT_EQ(host.Texts(kUserSuiteName),
               (Names{"AI User Suite 5(1:5, out) -> 0", "AI User Suite 4(7, 0, out) -> 0"}));
 }
 
@@ -122,7 +124,7 @@ TEST_F(ErrorReport, AFailedMessageReadShowsNoBox) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         UseList(kFive);
         host.ClearFailures();
-        host.Fail("ADM Basic Suite", 0, 99, cases[i].messageRead);
+        host.Fail(SIMHOST_ENTRY_ID(AdmBasic, ReadListString), 99, cases[i].messageRead);
         ReportErrorCode(&message.d, cases[i].code);
         EXPECT_TRUE(host.dialogs.empty()) << "case " << i;
     }
@@ -130,7 +132,7 @@ TEST_F(ErrorReport, AFailedMessageReadShowsNoBox) {
 
 TEST_F(ErrorReport, AFailedCodeEntryReadCountsAsTheEndOfTheList) {
     UseList({{0, "First"}, {1, "5"}, {2, "Five"}});
-    host.Fail("ADM Basic Suite", 0, 99, 1);
+    host.Fail(SIMHOST_ENTRY_ID(AdmBasic, ReadListString), 99, 1);
     ReportErrorCode(&message.d, 5);
     ExpectBox("First", "5");
 }
@@ -141,7 +143,7 @@ TEST_F(ErrorReport, AListThatNeverEndsStopsTheSearchWithinTheIndexRange) {
 
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].items[2].text, "Nine");
-    for (const FakeHost::Call& call : host.CallsTo("ADM Basic Suite", 0)) {
+    for (const FakeHost::Call& call : host.CallsTo(SIMHOST_ENTRY_ID(AdmBasic, ReadListString))) {
         const int index = std::stoi(call.args[2]);
         ASSERT_GE(index, 0) << call.Text();
         ASSERT_LE(index, 32767) << call.Text();
@@ -161,7 +163,7 @@ TEST_F(ErrorReport, TheSearchEndsWhereTheNextMessageIndexWouldWrap) {
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].items[2].text, "Message 32766");
     int highest = 0;
-    for (const FakeHost::Call& call : host.CallsTo("ADM Basic Suite", 0)) {
+    for (const FakeHost::Call& call : host.CallsTo(SIMHOST_ENTRY_ID(AdmBasic, ReadListString))) {
         const int index = std::stoi(call.args[2]);
         ASSERT_GE(index, 0) << call.Text();
         highest = std::max(highest, index);
@@ -265,19 +267,19 @@ TEST_F(FailingDrag, ShowsOneErrorBoxWithTheCodesMessageAndReturnsTheCode) {
         SCOPED_TRACE(testing::Message() << "case " << i);
         StartUp();
         host.dialogs.clear();
-        host.strings[{16050, 1}] = "ges!";
-        host.strings[{16050, 2}] = "The segments could not be stored.";
-        host.strings[{16050, 3}] = "-50";
-        host.strings[{16050, 4}] = "The path could not be changed.";
-        host.strings[{16050, 5}] = "";
+        host.strings[{kErrorStringListId, 1}] = "ges!";
+        host.strings[{kErrorStringListId, 2}] = "The segments could not be stored.";
+        host.strings[{kErrorStringListId, 3}] = "-50";
+        host.strings[{kErrorStringListId, 4}] = "The path could not be changed.";
+        host.strings[{kErrorStringListId, 5}] = "";
         host.ClearFailures();
-        host.Fail("AI Path Suite", 3, cases[i].code);
+        host.Fail(SIMHOST_ENTRY_ID(Path, StoreSegments), cases[i].code);
         ASSERT_EQ(SendTool(kSelectorMouseDown, Point{0, 0}), kNoError);
 
         EXPECT_EQ(SendTool(kSelectorMouseDrag, Point{50, 5}), cases[i].code);
 
         ASSERT_EQ(host.dialogs.size(), 1u);
-        EXPECT_EQ(host.dialogs[0].name, "Error Dialog");
+        EXPECT_EQ(host.dialogs[0].name, kErrorDialogName);
         EXPECT_EQ(host.dialogs[0].items[2].text, i == 0 ? "The path could not be changed." : "The segments could not be stored.");
         EXPECT_EQ(host.dialogs[0].items[3].text, cases[i].codeText);
     }
