@@ -493,10 +493,9 @@ const Art* Document::FindArt(int32_t id) const {
     return it == arts_.end() ? nullptr : &it->second;
 }
 
-Art* Document::FindArt(int32_t id) {
+Art* Document::EditArt(int32_t id) {
     const auto it = arts_.find(id);
     if (it == arts_.end()) return nullptr;
-    // The caller may change its outline: file it again before the next hit test.
     index_->stale.Insert(id);
     changedArts_.Insert(id);
     return &it->second;
@@ -565,7 +564,7 @@ ErrorCode Document::FirstArtOfLayer(int layer, int32_t* first) const {
 }
 
 ErrorCode Document::EditablePath(int32_t id, Art** art) {
-    Art* found = FindArt(id);
+    Art* found = EditArt(id);
     if (found == nullptr) return kErrorBadParameter;
     if (found->type != kArtTypePath) return kErrorWrongArtType;
     const int layer = LayerOf(id);
@@ -608,7 +607,7 @@ ErrorCode Document::SetClosed(int32_t path, bool closed) {
 }
 
 ErrorCode Document::ApplyStyle(int32_t id, const PathStyle& style) {
-    Art* art = FindArt(id);
+    Art* art = EditArt(id);
     if (art == nullptr) return kErrorBadParameter;
     Touch(id);
     art->style = style;

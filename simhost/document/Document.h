@@ -92,9 +92,9 @@ public:
     const std::vector<Layer>& Layers() const { return layers_; }
     Layer& LayerAt(int index) { return layers_.at(static_cast<size_t>(index)); }
     const Art* FindArt(int32_t id) const;
-    // For changing art: its outline is filed again in the hit test's index
-    // before the next hit test, so change it before then.
-    Art* FindArt(int32_t id);
+    // Art `id` to change: marked as changed (the page draws it again) and
+    // filed again in the hit test's index before the next hit test.
+    Art* EditArt(int32_t id);
     // The layer that holds art `id`, or -1.
     int LayerOf(int32_t id) const;
     // Where art `id` lies in its layer's paint order; SIZE_MAX when it lies in no layer.

@@ -107,7 +107,6 @@ std::string WebApp::Play(const std::string& lines) {
 
 std::string WebApp::Changes(bool ok, const std::string& error) {
     const std::vector<int32_t> changed = host_->document().TakeChangedArts();
-    // Read through a const view: the writable FindArt counts as a change.
     const Document& document = host_->document();
     // Art whose element is new or differs, in paint order (so that the art an
     // element follows is in place before it); art that left, first.
