@@ -1,5 +1,5 @@
 // The host's in-memory document: its art store, with the hit test's index
-// kept up to date beside it, and the hit test's settings.
+// kept up to date beside it, the hit test's settings, and its frame.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "host/HitTestSuite.h"
 #include "simhost/document/ArtStore.h"
+#include "simhost/document/Frame.h"
 #include "simhost/formats/WorkMeter.h"
 
 namespace simhost {
@@ -19,6 +20,8 @@ public:
     ~Document();
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
+
+    Frame frame;
 
     // The hit test's tolerance when a session sets none.
     static constexpr float kDefaultTolerance = 3.0f;

@@ -28,9 +28,8 @@ const SessionCommand* FindCommand(std::string_view verb) {
 
 }  // namespace
 
-Player::Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget,
-               std::string name)
-    : host(host), picture(picture), options(options), budget(budget), name(std::move(name)), report_(out, host.meter()),
+Player::Player(Host& host, std::ostream& out, const PlayOptions& options, const InputBudget& budget, std::string name)
+    : host(host), options(options), budget(budget), name(std::move(name)), report_(out, host.meter()),
       reportStream_(&report_) {
     host.meter() = WorkMeter(budget.sessionWork);
 }
@@ -221,9 +220,9 @@ void Session::KeepSteps() {
     if (whole) kept_ = std::move(steps);
 }
 
-bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
+bool Session::Play(Host& host, std::ostream& out, const PlayOptions& options, PlayResult* result,
                    std::string* error) const {
-    Player player(host, picture, out, options, budget_, name_);
+    Player player(host, out, options, budget_, name_);
     WorkMeter& meter = host.meter();
     meter.Record(text_.size() * WorkPrice::kKeptByte);
     bool endedEarly = false;  // by options.afterStep

@@ -53,12 +53,11 @@ std::string WebApp::Open(const std::string& session) {
     host_.reset();  // one host is current at a time: the old one goes first
     host_ = std::make_unique<Host>();
     host_->SetTracing(false);
-    picture_ = simhost::Picture{};
     report_.str("");
     boxesShown_ = 0;
     std::string error;
     if (!LoadLinkedPlugin(*host_, resources_, &error)) return JsonObject().Field("ok", false).Field("error", error).Text();
-    session_ = std::make_unique<LiveSession>(*host_, &picture_, report_, options_, "page.session", budget_);
+    session_ = std::make_unique<LiveSession>(*host_, report_, options_, "page.session", budget_);
     const bool played = session_->Play(session, &error);
     host_->document().TakeChangedArts();  // the scene below holds them all
 
@@ -72,21 +71,22 @@ std::string WebApp::Open(const std::string& session) {
     JsonObject scene;
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
-    scene.Field("width", picture_.width).Field("height", picture_.height);
+    const Frame& frame = document.frame;
+    scene.Field("width", frame.width).Field("height", frame.height);
     // The constrain angle the session left, for the page's field: null when it removed it.
     scene.Field("constrainAngle",
                 host_->Preference(kConstrainAnglePreference).value_or(std::numeric_limits<double>::quiet_NaN()));
     // The picture without its art: the ground, the guides and the title (the
     // session's bounds keep it far within the picture budget).
     std::string unused;
-    scene.Field("frame", RenderSvg(Document(), picture_, &unused, budget_).value_or(""));
+    scene.Field("frame", RenderFrameSvg(frame, &unused, budget_).value_or(""));
     scene.Raw("update", Changes(played, error));
     scene.Written("arts", [&](std::string& text) {
         text += '[';
         for (size_t layer = 0; layer < document.Layers().size(); ++layer) {
             int32_t below = 0;
             for (const int32_t id : document.Layers()[layer].arts) {
-                const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), picture_.height);
+                const std::string& element = elements_[id] = ArtElement(*document.FindArt(id), frame.height);
                 belowOf_[id] = below;
                 if (text.back() != '[') text += ',';
                 text += ArtJson(id, static_cast<int>(layer), below, element);
@@ -135,7 +135,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
         const Art& art = *document.FindArt(place.id);
         const auto& ids = document.Layers()[static_cast<size_t>(place.layer)].arts;
         const int32_t below = place.position == 0 ? 0 : ids[place.position - 1];
-        std::string element = ArtElement(art, picture_.height);
+        std::string element = ArtElement(art, document.frame.height);
         const auto known = elements_.find(place.id);
         // Art the module only read is no change to the picture; art that moved in the paint order is.
         const bool same = known != elements_.end() && known->second == element && belowOf_[place.id] == below;
@@ -192,7 +192,7 @@ std::string WebApp::SessionSince(size_t from) const {
 // Empty when the drawing passes the picture budget, as simhost then writes none.
 std::string WebApp::Picture() const {
     std::string error;
-    return host_ ? RenderSvg(host_->document(), picture_, &error, budget_).value_or("") : "";
+    return host_ ? RenderSvg(host_->document(), &error, budget_).value_or("") : "";
 }
 
 std::string WebApp::Cursor(int id) const {

@@ -23,7 +23,7 @@ public:
         : resources_(std::move(resources)), budget_(budget) {}
 
     // A fresh host with the plug-in over `session` (the page's starting
-    // drawing). The scene: the picture's frame, the layers, every art's
+    // drawing). The scene: the document's frame, the layers, every art's
     // element, and what playing the session reported; {"ok":false,...} when
     // the module or the session failed.
     std::string Open(const std::string& session);
@@ -50,7 +50,6 @@ private:
     std::string resources_;
     InputBudget budget_;
     std::unique_ptr<Host> host_;
-    simhost::Picture picture_;
     PlayOptions options_;
     std::ostringstream report_;
     std::unique_ptr<LiveSession> session_;
