@@ -52,7 +52,9 @@ private:
     // Files the art changed since the last hit test in the index again.
     void RefreshIndex() const;
 
-    std::unique_ptr<HitIndex> index_;  // the store tells it of each change: it stays where it is when the document moves
+    // The store tells the index of each change: held apart, it stays where it
+    // is when the document moves.
+    std::unique_ptr<HitIndex> index_;
     WorkMeter* meter_ = nullptr;
 };
 
