@@ -168,11 +168,10 @@ int main(int argc, char** argv) {
         std::cerr << "simhost: " << error << "\n";
         return kExitFailure;
     }
-    Picture picture;
     PlayResult result;
-    if (!session->Play(host, &picture, std::cout, options, &result, &error)) return BadInput(error);
+    if (!session->Play(host, std::cout, options, &result, &error)) return BadInput(error);
 
-    const auto drawing = RenderSvg(host.document(), picture, &error);
+    const auto drawing = RenderSvg(host.document(), &error);
     if (!drawing) {
         std::cerr << "simhost: " << svg.string() << ": " << error << "; nothing written\n";
         return kExitFailure;

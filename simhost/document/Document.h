@@ -1,126 +1,32 @@
-// The host's in-memory document: layers, art, the current path style, the hit
-// test and undo. Handles given to the plug-in are ids, so a stale handle is
-// detected rather than followed.
+// The host's in-memory document: its art store, with the hit test's index
+// kept up to date beside it, the hit test's settings, and its frame.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "host/ArtSuite.h"
 #include "host/HitTestSuite.h"
-#include "host/Records.h"
+#include "simhost/document/ArtStore.h"
+#include "simhost/document/Frame.h"
 #include "simhost/formats/WorkMeter.h"
 
 namespace simhost {
 
-// Art types, paint orders and attribute bits are those of host/ArtSuite.h,
-// hit types those of host/HitTestSuite.h.
+class HitIndex;
 
-struct TextArt {
-    Point origin{};  // left end of the baseline
-    float size = 12.0f;
-    std::string text;
-};
-
-struct Art {
-    int32_t id = 0;
-    int16_t type = kArtTypePath;
-    int32_t attributes = 0;
-    std::vector<PathSegment> segments;  // paths only
-    bool closed = false;
-    PathStyle style{};
-    TextArt text;                       // text only
-    bool madeByPlugin = false;          // created through "AI Art Suite" entry 0
-};
-
-struct Layer {
-    std::string name;
-    bool visible = true;
-    bool editable = true;
-    std::vector<int32_t> arts;  // paint order, bottom first
-};
-
-// One recorded change: the art's state before it (none: the change created it).
-// Art that the change took out of its layer goes back to `layer` at `position`.
-struct ArtChange {
-    int32_t artId = 0;
-    std::optional<Art> before;
-    int layer = -1;
-    size_t position = 0;
-};
-using Transaction = std::vector<ArtChange>;
-
-// A set of art ids, which count up from 1: a mark per id and the ids in the
-// order they came, so that a whole drawing goes in quickly.
-class ArtIdSet {
-public:
-    void Insert(int32_t id);
-    void Erase(int32_t id);
-    size_t Size() const { return count_; }
-    // The ids, each once, in ascending order; the set is left empty.
-    std::vector<int32_t> Take();
-
-private:
-    std::vector<bool> marks_;     // by id
-    std::vector<int32_t> order_;  // may also hold ids erased since (unmarked) or twice
-    size_t count_ = 0;
-};
-
-class Document {
+class Document : public ArtStore {
 public:
     Document();
     ~Document();
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
 
-    // --- Set-up (not undoable) ---
-    // Adds a layer on top and makes it current. Returns its index.
-    int AddLayer(const std::string& name, bool visible = true, bool editable = true);
-    // The layer called `name`, or -1.
-    int FindLayer(const std::string& name) const;
-    void SetCurrentLayer(int index) { currentLayer_ = index; }
-    int CurrentLayer() const { return currentLayer_; }
-    // Places art on top of the current layer. Returns its id.
-    int32_t AddPath(std::vector<PathSegment> segments, bool closed, const PathStyle& style, int32_t attributes);
-    int32_t AddText(const TextArt& text, const PathStyle& style, int32_t attributes);
-
-    // --- Reading ---
-    const std::vector<Layer>& Layers() const { return layers_; }
-    Layer& LayerAt(int index) { return layers_.at(static_cast<size_t>(index)); }
-    const Art* FindArt(int32_t id) const;
-    // For changing art: its outline is filed again in the hit test's index
-    // before the next hit test, so change it before then.
-    Art* FindArt(int32_t id);
-    // The layer that holds art `id`, or -1.
-    int LayerOf(int32_t id) const;
-    // Where art `id` lies in its layer's paint order; SIZE_MAX when it lies in no layer.
-    size_t PositionInLayer(int32_t id) const;
-    // Every art in paint order (bottom layer first), with its layer.
-    std::vector<std::pair<int, const Art*>> ArtsInPaintOrder() const;
-    // Every art by id, in a layer or not (taken out, kept for undo), and the id the next one gets.
-    const std::map<int32_t, Art>& Arts() const { return arts_; }
-    int32_t NextArtId() const { return nextId_; }
+    Frame frame;
 
     // The hit test's tolerance when a session sets none.
     static constexpr float kDefaultTolerance = 3.0f;
 
-    PathStyle currentStyle{};
     float tolerance = kDefaultTolerance;
-
-    // --- Suite operations (undoable, recorded in the open transaction) ---
-    // Creates empty art of `type` placed by `paintOrder` relative to `reference`
-    // (0: none). Only paths can be created.
-    ErrorCode CreateArt(int16_t type, int16_t paintOrder, int32_t reference, int32_t* created);
-    // The topmost art of layer `layer` (-1: the current layer); 0 when it is empty.
-    ErrorCode FirstArtOfLayer(int layer, int32_t* first) const;
-    ErrorCode SetSegmentCount(int32_t path, int16_t count);
-    ErrorCode StoreSegments(int32_t path, int16_t first, int16_t count, const PathSegment* segments);
-    ErrorCode SetClosed(int32_t path, bool closed);
-    ErrorCode ApplyStyle(int32_t art, const PathStyle& style);
 
     // Fills `record` with what lies under `point`: the topmost art within the
     // tolerance, whatever its attributes or layer (eligibility is the tool's
@@ -142,64 +48,14 @@ public:
     void ChargeTo(WorkMeter* meter) { meter_ = meter; }
     WorkMeter* Meter() const { return meter_; }
 
-    // --- Undo ---
-    // Changes are recorded into the open transaction; Commit makes it one
-    // user-level step (when it changed anything).
-    void OpenTransaction();
-    void CommitTransaction();
-    bool TransactionOpen() const { return transactionOpen_; }
-    // "AI Undo Suite" entry 1: takes back what the open transaction changed so far.
-    void RevertTransaction();
-    // The user's undo: takes back the last committed step. False when there is none.
-    bool UndoStep();
-    size_t UndoSteps() const { return undoStack_.size(); }
-    // The user's redo: makes again the last step undone, until a new step is committed.
-    bool RedoStep();
-    size_t RedoSteps() const { return redoStack_.size(); }
-    // The steps themselves, and what the open transaction changed so far.
-    const std::vector<Transaction>& UndoStack() const { return undoStack_; }
-    const std::vector<Transaction>& RedoStack() const { return redoStack_; }
-    const Transaction& OpenChanges() const { return open_; }
-
-    // The art made, changed or taken away since the last call, for a view
-    // that redraws only those; a layer's visibility is not art.
-    std::vector<int32_t> TakeChangedArts();
-
 private:
-    struct ArtIndex;  // the hit test's spatial index and the paint order (Document.cpp)
-
-    // Gives `art` the next id and places it on top of the current layer. Returns its id.
-    int32_t AddOnTop(Art&& art);
-    // Files art `id`, just placed at `position` of layer `layer`, in the index.
-    void Placed(int32_t id, int layer, size_t position);
-    // Takes art `id` out of the index (before it leaves its layer).
-    void Removed(int32_t id);
-    // Records art `id`'s state before its first change in the open transaction.
-    void Touch(int32_t id);
-    // Takes `transaction` back; *inverse (if given) becomes the transaction that makes it again.
-    void Revert(Transaction& transaction, Transaction* inverse);
-    // Takes back the last step of `from` and files the step that makes it again in `to`.
-    bool MoveStep(std::vector<Transaction>& from, std::vector<Transaction>& to);
-    ErrorCode EditablePath(int32_t id, Art** art);
     // Files the art changed since the last hit test in the index again.
     void RefreshIndex() const;
-    // Charges `count` pieces of work at `price` to the meter; false when it refuses them.
-    bool Charge(uint64_t count, uint64_t price) const;
 
-    std::vector<Layer> layers_;
-    std::map<int32_t, Art> arts_;
-    int currentLayer_ = 0;
-    int32_t nextId_ = 1;
-    bool transactionOpen_ = false;
-    Transaction open_;
-    std::vector<Transaction> undoStack_;
-    std::vector<Transaction> redoStack_;
-    ArtIdSet changedArts_;
-    std::unique_ptr<ArtIndex> index_;
+    // The store tells the index of each change: held apart, it stays where it
+    // is when the document moves.
+    std::unique_ptr<HitIndex> index_;
     WorkMeter* meter_ = nullptr;
 };
-
-// The default style of a new document: stroked black, 1 unit wide, not filled.
-PathStyle DefaultPathStyle();
 
 }  // namespace simhost

@@ -94,7 +94,7 @@ struct GridFamily {
 
 // The verticals (x = ox + k dx) and the 30° and 150° families, each line
 // y = oy ± (x - ox) tan30 + k s, as far as they cross the artboard.
-std::array<GridFamily, 3> GridFamilies(const Picture& p) {
+std::array<GridFamily, 3> GridFamilies(const Frame& p) {
     const double s = p.gridSpacing, dx = s * std::cos(std::numbers::pi / 6.0);
     const double w = p.width, h = p.height, ox = p.gridOrigin.x, oy = p.gridOrigin.y;
     std::array<GridFamily, 3> families;
@@ -109,7 +109,7 @@ std::array<GridFamily, 3> GridFamilies(const Picture& p) {
 
 // Guide lines of the isometric lattice. Each family is counted out with a
 // whole number (adding a tiny spacing to a large coordinate would not move it).
-void IsometricGrid(const Picture& p, SvgWriter& out) {
+void IsometricGrid(const Frame& p, SvgWriter& out) {
     const double w = p.width, h = p.height;
     auto line = [&](double x1, double y1, double x2, double y2) {
         out.Add(SvgElement("line").Set("x1", x1).Set("y1", h - y1).Set("x2", x2).Set("y2", h - y2));
@@ -131,10 +131,10 @@ void IsometricGrid(const Picture& p, SvgWriter& out) {
 
 }  // namespace
 
-double IsometricGridLines(const Picture& picture) {
-    if (!(picture.gridSpacing > 0.0f)) return 0;
+double IsometricGridLines(const Frame& frame) {
+    if (!(frame.gridSpacing > 0.0f)) return 0;
     double lines = 0;
-    for (const GridFamily& family : GridFamilies(picture)) lines += family.Count();
+    for (const GridFamily& family : GridFamilies(frame)) lines += family.Count();
     return std::isfinite(lines) ? lines : HUGE_VAL;
 }
 
@@ -196,42 +196,56 @@ static void AddArt(SvgWriter& out, const Art& art, float height) {
     }
 }
 
-std::optional<std::string> RenderSvg(const Document& document, const Picture& picture, std::string* error,
-                                     const InputBudget& budget) {
-    const double gridLines = IsometricGridLines(picture);
-    if (gridLines > static_cast<double>(budget.gridLines)) {
-        *error = "the picture's grid would have more than " + std::to_string(budget.gridLines) + " lines";
-        return std::nullopt;
-    }
-    const float h = picture.height;
-    SvgWriter out(SvgElement("svg")
-                      .Set("xmlns", "http://www.w3.org/2000/svg")
-                      .Set("width", picture.width)
-                      .Set("height", h)
-                      .Set("viewBox", "0 0 " + SvgNumber(picture.width) + " " + SvgNumber(h)),
-                  budget.pictureBytes);
-    if (!picture.title.empty()) out.Add(SvgElement("title"), picture.title);
-    out.Add(SvgElement("rect").Set("width", "100%").Set("height", "100%").Set("fill", picture.background));
-    if (picture.gridSpacing > 0.0f) {
-        out.Open(SvgElement("g").Set("id", "guides").Set("stroke", "#e6ebf0").Set("stroke-width", 0.5));
-        IsometricGrid(picture, out);
-        out.Close();
-    }
-    for (const Layer& layer : document.Layers()) {
+// A group of each visible layer's art, `height` the picture's.
+static void AddLayers(SvgWriter& out, const ArtStore& art, float height) {
+    for (const Layer& layer : art.Layers()) {
         if (!layer.visible) continue;
         out.Open(SvgElement("g").Set("id", layer.name));
         for (int32_t id : layer.arts) {
-            AddArt(out, *document.FindArt(id), h);
+            AddArt(out, *art.FindArt(id), height);
             if (out.Overflowed()) break;
         }
         out.Close();
     }
+}
+
+// The picture of `art`'s visible layers in `frame` (`art` null: the frame alone).
+static std::optional<std::string> Render(const Frame& frame, const ArtStore* art, std::string* error,
+                                         const InputBudget& budget) {
+    const double gridLines = IsometricGridLines(frame);
+    if (gridLines > static_cast<double>(budget.gridLines)) {
+        *error = "the picture's grid would have more than " + std::to_string(budget.gridLines) + " lines";
+        return std::nullopt;
+    }
+    const float h = frame.height;
+    SvgWriter out(SvgElement("svg")
+                      .Set("xmlns", "http://www.w3.org/2000/svg")
+                      .Set("width", frame.width)
+                      .Set("height", h)
+                      .Set("viewBox", "0 0 " + SvgNumber(frame.width) + " " + SvgNumber(h)),
+                  budget.pictureBytes);
+    if (!frame.title.empty()) out.Add(SvgElement("title"), frame.title);
+    out.Add(SvgElement("rect").Set("width", "100%").Set("height", "100%").Set("fill", frame.background));
+    if (frame.gridSpacing > 0.0f) {
+        out.Open(SvgElement("g").Set("id", "guides").Set("stroke", "#e6ebf0").Set("stroke-width", 0.5));
+        IsometricGrid(frame, out);
+        out.Close();
+    }
+    if (art != nullptr) AddLayers(out, *art, h);
     std::string svg = out.Finish();
     if (out.Overflowed()) {
         *error = PictureTooLarge(budget.pictureBytes);
         return std::nullopt;
     }
     return svg;
+}
+
+std::optional<std::string> RenderSvg(const Document& document, std::string* error, const InputBudget& budget) {
+    return Render(document.frame, &document, error, budget);
+}
+
+std::optional<std::string> RenderFrameSvg(const Frame& frame, std::string* error, const InputBudget& budget) {
+    return Render(frame, nullptr, error, budget);
 }
 
 std::string PictureTooLarge(size_t limit) {

@@ -14,24 +14,20 @@
 
 namespace simhost {
 
-struct Picture {
-    float width = 600.0f;   // the artboard, in document units (one unit is one pixel)
-    float height = 400.0f;
-    std::string background = "#ffffff";
-    float gridSpacing = 0.0f;  // isometric guide lines; 0: none
-    Point gridOrigin{};        // a point the guide lines pass through
-    std::string title;
-};
-
-// The document as SVG: visible layers, visible art, in paint order. None,
-// with *error, when the grid would pass budget.gridLines or the text
-// budget.pictureBytes (the writer stops there: no gigabytes on the way).
-std::optional<std::string> RenderSvg(const Document& document, const Picture& picture, std::string* error,
+// The document as SVG: its frame, then visible layers, visible art, in paint
+// order. None, with *error, when the grid would pass budget.gridLines or the
+// text budget.pictureBytes (the writer stops there: no gigabytes on the way).
+std::optional<std::string> RenderSvg(const Document& document, std::string* error,
                                      const InputBudget& budget = kDefaultBudget);
 
-// How many guide lines the picture's isometric grid draws over its artboard
+// The picture of a document with no layers in `frame`: the ground, the guides
+// and the title, as RenderSvg writes them.
+std::optional<std::string> RenderFrameSvg(const Frame& frame, std::string* error,
+                                          const InputBudget& budget = kDefaultBudget);
+
+// How many guide lines the frame's isometric grid draws over its artboard
 // (0 without a grid); a count past any budget may be given as infinity.
-double IsometricGridLines(const Picture& picture);
+double IsometricGridLines(const Frame& frame);
 
 // The reason given for a picture past `limit` bytes.
 std::string PictureTooLarge(size_t limit);

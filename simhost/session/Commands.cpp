@@ -20,7 +20,7 @@ namespace simhost {
 
 namespace {
 
-// The step changes the picture, the document or the host when played.
+// The step changes the document or the host when played.
 template <class Change>
 bool Do(SessionStep* step, Change change) {
     step->run = [change](Player& player, std::string*) {
@@ -38,27 +38,28 @@ bool Send(SessionStep* step, Change change, uint32_t messages = 1) {
     return Do(step, change);
 }
 
-// Refuses a picture whose guide lines would pass the budget; the check sits
+// Refuses a frame whose guide lines would pass the budget; the check sits
 // on every line that changes the grid or the artboard, so the error names it.
-bool GridFits(const Picture& picture, const InputBudget& budget, std::string* error) {
-    const double lines = IsometricGridLines(picture);
+bool GridFits(const Frame& frame, const InputBudget& budget, std::string* error) {
+    const double lines = IsometricGridLines(frame);
     if (lines <= static_cast<double>(budget.gridLines)) return true;
     char count[32];
     std::snprintf(count, sizeof count, "%.4g", lines);
-    *error = std::string("the isometric grid would draw ") + count + " guide lines over the " + SvgNumber(picture.width) +
-             " x " + SvgNumber(picture.height) + " artboard; a picture has at most " + std::to_string(budget.gridLines);
+    *error = std::string("the isometric grid would draw ") + count + " guide lines over the " + SvgNumber(frame.width) +
+             " x " + SvgNumber(frame.height) + " artboard; a picture has at most " + std::to_string(budget.gridLines);
     return false;
 }
 
-// The step changes the picture's artboard or grid: refused, the picture
+// The step changes the document's artboard or grid: refused, the frame
 // unchanged, when the grid would then draw too many lines.
 template <class Change>
 bool Reframe(SessionStep* step, Change change) {
     step->run = [change](Player& player, std::string* error) {
-        Picture changed = *player.picture;
+        Frame& frame = player.host.document().frame;
+        Frame changed = frame;
         change(changed);
         if (!GridFits(changed, player.budget, error)) return false;
-        *player.picture = changed;
+        frame = changed;
         return true;
     };
     return true;
@@ -99,7 +100,7 @@ int32_t Attributes(bool locked, bool hidden) {
     return (locked ? kArtAttributeLocked : 0) | (hidden ? kArtAttributeHidden : 0);
 }
 
-// --- The picture and the document ---
+// --- The document: its frame, layers and art ---
 
 bool ParseDocument(SessionLine& line, SessionStep* step) {
     Point size{};
@@ -107,21 +108,21 @@ bool ParseDocument(SessionLine& line, SessionStep* step) {
     if (size.x <= 0 || size.y <= 0) return line.Fail("W and H must be positive");
     const float side = line.budget.documentSide;
     if (size.x > side || size.y > side) return line.Fail("W and H must be at most " + SvgNumber(side));
-    return Reframe(step, [size](Picture& picture) {
-        picture.width = size.x;
-        picture.height = size.y;
+    return Reframe(step, [size](Frame& frame) {
+        frame.width = size.x;
+        frame.height = size.y;
     });
 }
 
 bool ParseBackground(SessionLine& line, SessionStep* step) {
     RgbColor color{};
     if (line.Arguments() != 1 || !line.Color(1, &color)) return false;
-    return Do(step, [value = line.Text(1)](Player& player) { player.picture->background = value; });
+    return Do(step, [value = line.Text(1)](Player& player) { player.host.document().frame.background = value; });
 }
 
 bool ParseTitle(SessionLine& line, SessionStep* step) {
     if (line.Arguments() != 1) return false;
-    return Do(step, [value = line.Text(1)](Player& player) { player.picture->title = value; });
+    return Do(step, [value = line.Text(1)](Player& player) { player.host.document().frame.title = value; });
 }
 
 bool ParseGrid(SessionLine& line, SessionStep* step) {
@@ -133,9 +134,9 @@ bool ParseGrid(SessionLine& line, SessionStep* step) {
             return false;
         if (spacing <= 0) return line.Fail("SPACING must be positive");
     }
-    return Reframe(step, [spacing, origin](Picture& picture) {
-        picture.gridSpacing = spacing;
-        picture.gridOrigin = origin;
+    return Reframe(step, [spacing, origin](Frame& frame) {
+        frame.gridSpacing = spacing;
+        frame.gridOrigin = origin;
     });
 }
 

@@ -15,9 +15,9 @@ constexpr std::string_view kStartLine = "tool default\n";
 
 }  // namespace
 
-LiveSession::LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
+LiveSession::LiveSession(Host& host, std::ostream& out, const PlayOptions& options, std::string name,
                          const InputBudget& budget)
-    : budget_(budget), player_(std::make_unique<Player>(host, picture, out, options, budget_, name)), name_(std::move(name)) {}
+    : budget_(budget), player_(std::make_unique<Player>(host, out, options, budget_, name)), name_(std::move(name)) {}
 
 LiveSession::~LiveSession() = default;
 

@@ -15,9 +15,9 @@ namespace simhost {
 
 class LiveSession {
 public:
-    // Plays on `host` into `picture`, printing to `out` as Session::Play does,
-    // within `budget` as Session::Parse and Session::Play keep it.
-    LiveSession(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, std::string name,
+    // Plays on `host`, printing to `out` as Session::Play does, within
+    // `budget` as Session::Parse and Session::Play keep it.
+    LiveSession(Host& host, std::ostream& out, const PlayOptions& options, std::string name,
                 const InputBudget& budget = kDefaultBudget);
     ~LiveSession();
     LiveSession(const LiveSession&) = delete;

@@ -6,9 +6,8 @@
 
 namespace simhost {
 
-Player::Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget,
-               std::string name)
-    : host(host), picture(picture), options(options), budget(budget), name(std::move(name)), report_(out, host.meter()),
+Player::Player(Host& host, std::ostream& out, const PlayOptions& options, const InputBudget& budget, std::string name)
+    : host(host), options(options), budget(budget), name(std::move(name)), report_(out, host.meter()),
       reportStream_(&report_) {
     host.meter() = WorkMeter(budget.sessionWork);
 }

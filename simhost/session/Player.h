@@ -13,11 +13,9 @@ class Player {
 public:
     // Plays session `name` on `host`, within `budget`: the host's work meter
     // starts afresh at budget.sessionWork.
-    Player(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, const InputBudget& budget,
-           std::string name);
+    Player(Host& host, std::ostream& out, const PlayOptions& options, const InputBudget& budget, std::string name);
 
     Host& host;
-    Picture* picture;
     const PlayOptions& options;
     const InputBudget& budget;
     const std::string name;  // the session's

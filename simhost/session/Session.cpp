@@ -78,9 +78,9 @@ void Session::KeepSteps() {
     if (whole) kept_ = std::move(steps);
 }
 
-bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
+bool Session::Play(Host& host, std::ostream& out, const PlayOptions& options, PlayResult* result,
                    std::string* error) const {
-    Player player(host, picture, out, options, budget_, name_);
+    Player player(host, out, options, budget_, name_);
     WorkMeter& meter = host.meter();
     meter.Record(text_.size() * WorkPrice::kKeptByte);
     bool endedEarly = false;  // by options.afterStep

@@ -86,10 +86,9 @@ public:
     void KeepSteps();
 
     // Plays the session: "Startup" before the first message, "Shutdown" after
-    // the last. The picture settings of the session go into *picture. False
-    // with *error ("FILE:LINE: reason") when a command cannot be carried out.
-    bool Play(Host& host, Picture* picture, std::ostream& out, const PlayOptions& options, PlayResult* result,
-              std::string* error) const;
+    // the last. The frame the session sets goes into the host's document.
+    // False with *error ("FILE:LINE: reason") when a command cannot be carried out.
+    bool Play(Host& host, std::ostream& out, const PlayOptions& options, PlayResult* result, std::string* error) const;
 
 private:
     // Calls `take` with each line's number and step (none for a blank

@@ -2,7 +2,7 @@
 // (host/PathSuite.h), "AI Path Style Suite" (host/PathStyleSuite.h), "AI
 // Matching Art Suite" (host/MatchingArtSuite.h) and "AI Pathfinder Suite"
 // (host/PathfinderSuite.h). The document (simhost/document) does the work;
-// entries that only read art find it through ReadArtOf, so nothing is redrawn.
+// entries that only read art find it through FindArtOf, so nothing is redrawn.
 //
 //   AI Art Suite: CreateArt, FirstArtOfLayer, LayerOfArt, TypeOfArt, ReadAttributes
 //   AI Path Suite: SetSegmentCount, StoreSegments, SetClosed, ReadPathFlag
@@ -19,7 +19,7 @@ namespace {
 // --- "AI Art Suite" ---
 
 Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle reference, ArtHandle* created) {
-    if (created == nullptr || (reference != nullptr && ReadArtOf(state, reference) == nullptr)) return kErrorBadParameter;
+    if (created == nullptr || (reference != nullptr && FindArtOf(state, reference) == nullptr)) return kErrorBadParameter;
     int32_t id = 0;
     const ErrorCode result = state.document.CreateArt(type, paintOrder, IdOf(reference), &id);
     if (result != kNoError) return result;
@@ -39,20 +39,20 @@ Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
 }
 
 Reply LayerOfArt(HostState& state, ArtHandle art, LayerHandle* layer) {
-    if (ReadArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
+    if (FindArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
     *layer = HandleOf<LayerHandle>(state.document.LayerOf(IdOf(art)) + 1);
     return Success(HandleText("layer", *layer));
 }
 
 Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
-    const Art* found = ReadArtOf(state, art);
+    const Art* found = FindArtOf(state, art);
     if (found == nullptr || type == nullptr) return kErrorBadParameter;
     *type = found->type;
     return Success(std::to_string(*type));
 }
 
 Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* attributes) {
-    const Art* found = ReadArtOf(state, art);
+    const Art* found = FindArtOf(state, art);
     if (found == nullptr || attributes == nullptr) return kErrorBadParameter;
     *attributes = found->attributes & mask;
     return Success(std::to_string(*attributes));
@@ -61,12 +61,12 @@ Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* att
 // --- "AI Path Suite" ---
 
 Reply SetSegmentCount(HostState& state, ArtHandle path, int16_t count) {
-    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    if (EditArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.SetSegmentCount(IdOf(path), count);
 }
 
 Reply StoreSegments(HostState& state, ArtHandle path, int16_t first, int16_t count, const PathSegment* segments) {
-    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    if (EditArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.StoreSegments(IdOf(path), first, count, segments);
 }
 
@@ -83,13 +83,13 @@ std::string StoreSegmentsArguments(const HostState& state, ArtHandle path, int16
 }
 
 Reply SetClosed(HostState& state, ArtHandle path, int32_t closed) {
-    if (ArtOf(state, path) == nullptr) return kErrorBadParameter;
+    if (EditArtOf(state, path) == nullptr) return kErrorBadParameter;
     return state.document.SetClosed(IdOf(path), closed != 0);
 }
 
 // The path's closed flag.
 Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
-    const Art* art = ReadArtOf(state, path);
+    const Art* art = FindArtOf(state, path);
     if (art == nullptr || value == nullptr) return kErrorBadParameter;
     if (art->type != kArtTypePath) return kErrorWrongArtType;
     *value = art->closed ? 1 : 0;
@@ -99,7 +99,7 @@ Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
 // --- "AI Path Style Suite" ---
 
 Reply ApplyPathStyle(HostState& state, ArtHandle art, const PathStyle* style) {
-    if (ArtOf(state, art) == nullptr || style == nullptr) return kErrorBadParameter;
+    if (EditArtOf(state, art) == nullptr || style == nullptr) return kErrorBadParameter;
     return state.document.ApplyStyle(IdOf(art), *style);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // The options are not read; the document's tolerance decides.
 Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*options*/, HitRef* hit) {
-    if (point == nullptr || hit == nullptr || (art != nullptr && ReadArtOf(state, art) == nullptr)) return kErrorBadParameter;
+    if (point == nullptr || hit == nullptr || (art != nullptr && FindArtOf(state, art) == nullptr)) return kErrorBadParameter;
     HitRecord record{};
     if (!state.document.HitTest(*point, IdOf(art), &record)) return kErrorWorkSpent;
     *hit = HandleOf<HitRef>(state.hits.Add(record));

@@ -19,16 +19,12 @@ TRAX_SUITE_LIST(SIMHOST_DECLARE_TABLE)
 inline AccessRef AccessToken() { return HandleOf<AccessRef>(0x5A); }
 inline bool IsOurPlugin(PluginRef plugin) { return plugin == PluginToken(); }
 
-// The art behind a handle, or null for a null, stale or foreign one, for an
-// entry that changes it: the art counts as changed (the page draws it again)
-// and is filed again in the hit test's index.
-inline Art* ArtOf(HostState& state, ArtHandle art) {
-    return art == nullptr ? nullptr : state.document.FindArt(IdOf(art));
+// The art behind a handle, or null for a null, stale or foreign one.
+inline Art* EditArtOf(HostState& state, ArtHandle art) {
+    return art == nullptr ? nullptr : state.document.EditArt(IdOf(art));
 }
 
-// The same for an entry that only reads the art: nothing is marked, so a
-// read costs no redraw and no filing.
-inline const Art* ReadArtOf(const HostState& state, ArtHandle art) {
+inline const Art* FindArtOf(const HostState& state, ArtHandle art) {
     return art == nullptr ? nullptr : state.document.FindArt(IdOf(art));
 }
 

@@ -264,10 +264,9 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
             SameState(Checkpoint(host, run.messages.size()), plain->checkpoints[at], plain->refusedReleases, host);
         return !run.rejoined;
     };
-    Picture picture;
     PlayResult result;
     std::ostream discarded(nullptr);
-    if (!session.Play(host, &picture, discarded, options, &result, &run.error) && run.error.empty()) {
+    if (!session.Play(host, discarded, options, &result, &run.error) && run.error.empty()) {
         run.error = "the session could not be played";
     }
     host.duringCall = nullptr;

@@ -32,7 +32,7 @@ std::string WebApp::ArtJson(int32_t id, const Art* art, int layer, int32_t below
     json.Field("id", static_cast<double>(id));
     if (layer < 0) return json.Field("removed", true).Text();
     json.Field("layer", static_cast<double>(layer)).Field("below", static_cast<double>(below));
-    ArtDrawing drawing = DrawArt(*art, picture_.height);
+    ArtDrawing drawing = DrawArt(*art, host_->document().frame.height);
     json.Field("element", drawing.element);
     if (drawing.element.empty()) return json.Text();
     if (drawing.toolLine) json.Field("line", true);
@@ -81,12 +81,11 @@ std::string WebApp::Open(const std::string& session) {
     host_.reset();  // one host is current at a time: the old one goes first
     host_ = std::make_unique<Host>();
     host_->SetTracing(false);
-    picture_ = simhost::Picture{};
     report_.str("");
     boxesShown_ = 0;
     std::string error;
     if (!LoadLinkedPlugin(*host_, resources_, &error)) return JsonObject().Field("ok", false).Field("error", error).Text();
-    session_ = std::make_unique<LiveSession>(*host_, &picture_, report_, options_, "page.session", budget_);
+    session_ = std::make_unique<LiveSession>(*host_, report_, options_, "page.session", budget_);
     const bool played = session_->Play(session, &error);
     host_->document().TakeChangedArts();  // the scene below holds them all
 
@@ -100,7 +99,8 @@ std::string WebApp::Open(const std::string& session) {
     JsonObject scene;
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place
     scene.Field("ok", played).Field("error", error);
-    scene.Field("width", picture_.width).Field("height", picture_.height);
+    const Frame& frame = document.frame;
+    scene.Field("width", frame.width).Field("height", frame.height);
     // The constrain angle the session left, for the page's field: null when it removed it.
     scene.Field("constrainAngle",
                 host_->Preference(kConstrainAnglePreference).value_or(std::numeric_limits<double>::quiet_NaN()));
@@ -108,7 +108,7 @@ std::string WebApp::Open(const std::string& session) {
     // The picture without its art: the ground, the guides and the title (the
     // session's bounds keep it far within the picture budget).
     std::string unused;
-    scene.Field("frame", RenderSvg(Document(), picture_, &unused, budget_).value_or(""));
+    scene.Field("frame", RenderFrameSvg(frame, &unused, budget_).value_or(""));
     scene.Raw("update", Changes(played, error));
     scene.Written("arts", [&](std::string& text) {
         text += '[';
@@ -136,7 +136,6 @@ std::string WebApp::Play(const std::string& lines) {
 
 std::string WebApp::Changes(bool ok, const std::string& error) {
     const std::vector<int32_t> changed = host_->document().TakeChangedArts();
-    // Read through a const view: the writable FindArt counts as a change.
     const Document& document = host_->document();
     // Art whose element is new or differs, in paint order (so that the art an
     // element follows is in place before it); art that left, first.
@@ -221,7 +220,7 @@ std::string WebApp::SessionSince(size_t from) const {
 // Empty when the drawing passes the picture budget, as simhost then writes none.
 std::string WebApp::Picture() const {
     std::string error;
-    return host_ ? RenderSvg(host_->document(), picture_, &error, budget_).value_or("") : "";
+    return host_ ? RenderSvg(host_->document(), &error, budget_).value_or("") : "";
 }
 
 std::string WebApp::Cursor(int id) const {

@@ -24,7 +24,7 @@ public:
         : resources_(std::move(resources)), budget_(budget) {}
 
     // A fresh host with the plug-in over `session` (the page's starting
-    // drawing). The scene: the picture's frame, the tolerance and constrain
+    // drawing). The scene: the document's frame, the tolerance and constrain
     // angle the session left, every art as the page draws it (its element,
     // place and text, its style as an index into the table of styles sent with
     // it), and what playing the session reported; {"ok":false,...} when the
@@ -56,7 +56,6 @@ private:
     std::string resources_;
     InputBudget budget_;
     std::unique_ptr<Host> host_;
-    simhost::Picture picture_;
     PlayOptions options_;
     std::ostringstream report_;
     std::unique_ptr<LiveSession> session_;

@@ -109,10 +109,9 @@ TEST(SvgPicture, TextsFromSessionsCannotBreakTheDocumentPicture) {
     text.origin = {10, 20};
     text.text = "fish & chips \x02 \xff\xfe \"quoted\"";
     document.AddText(text, PathStyle{}, 0);
-    simhost::Picture picture;
-    picture.title = "T\x7f\x1b";
+    document.frame.title = "T\x7f\x1b";
     std::string error;
-    const std::string svg = simhost::RenderSvg(document, picture, &error).value_or("");
+    const std::string svg = simhost::RenderSvg(document, &error).value_or("");
     const auto root = ParseXml(svg, &error);
     ASSERT_TRUE(root) << error << "\n" << svg;
     EXPECT_EQ(FindElements(*root, "title").at(0)->text, std::string("T\x7f") + kReplacement);

@@ -306,12 +306,11 @@ about
     std::string error;
     const auto session = simhost::Session::Parse(text, "boxes.session", &error);
     ASSERT_TRUE(session) << error;
-    simhost::Picture picture;
     simhost::PlayResult result;
     std::ostringstream out;
     simhost::PlayOptions options;
     options.machine = true;
-    ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
+    ASSERT_TRUE(session->Play(*host, out, options, &result, &error)) << error;
     const std::string locked = ModuleErrorMessage(*host->Resources(), "kcl!").text;
     const std::string expected = "result boxes.session:4 AI Mouse Drag '!lck'\n"
                                  "box \"Error Dialog\" 16051 \"Plug-in Error\" result 1\n"

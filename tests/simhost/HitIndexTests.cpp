@@ -119,7 +119,7 @@ TEST(HitIndex, FindsTheSameArtAsTestingEveryArtFromTheTop) {
     }
 }
 
-TEST(HitIndex, ArtChangedThroughFindArtIsFoundWhereItNowLies) {
+TEST(HitIndex, ArtChangedThroughEditArtIsFoundWhereItNowLies) {
     Document d;
     d.AddLayer("Art");
     const int32_t id = d.AddPath({Corner(0, 0), Corner(10, 0)}, false, simhost::DefaultPathStyle(), 0);
@@ -127,7 +127,7 @@ TEST(HitIndex, ArtChangedThroughFindArtIsFoundWhereItNowLies) {
     d.HitTest(Point{5, 0}, 0, &record);
     ASSERT_EQ(simhost::IdOf(record.art), id);
 
-    d.FindArt(id)->segments = {Corner(1000, 1000), Corner(1010, 1000)};
+    d.EditArt(id)->segments = {Corner(1000, 1000), Corner(1010, 1000)};
     d.HitTest(Point{5, 0}, 0, &record);
     EXPECT_EQ(record.hitFlag, 0) << "the art left this place";
     d.HitTest(Point{1005, 1000}, 0, &record);

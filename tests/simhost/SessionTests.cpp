@@ -31,10 +31,9 @@ protected:
         LoadModule();
         simhost::PlayOptions options;
         options.machine = true;
-        ASSERT_TRUE(session->Play(*host, &picture, out, options, &result, &error)) << error;
+        ASSERT_TRUE(session->Play(*host, out, options, &result, &error)) << error;
     }
 
-    simhost::Picture picture;
     simhost::PlayResult result;
     std::ostringstream out;
 };
@@ -93,7 +92,7 @@ undo
     EXPECT_EQ(result.errorsReported, 0);
     EXPECT_NE(out.str().find("cursor e2e.session:6 16002"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("summary lines 4 errors 0"), std::string::npos) << out.str();
-    EXPECT_EQ(picture.width, 400.0f);
+    EXPECT_EQ(host->document().frame.width, 400.0f);
 }
 
 TEST(SessionResult, APathIsALineWhenItsPointsAreNotAllInOnePlace) {
@@ -114,6 +113,37 @@ TEST(SessionResult, APathIsALineWhenItsPointsAreNotAllInOnePlace) {
         for (const Point& p : cases[i].points) art.segments.push_back(PathSegment{p, p, p, 1});
         EXPECT_EQ(simhost::IsLine(art), cases[i].line) << "case " << i;
     }
+}
+
+// The page draws the frame apart from the art, from the document a session
+// set it in: it must be the picture of that document up to its layers.
+TEST_F(SessionTest, FrameSetBySessionIsThePictureBeforeItsLayers) {
+    Play(R"(document 300 200
+background #102030
+title "Frame & art"
+grid isometric 25 5 5
+layer Art
+path 10,10 90,40
+)",
+         "frame.session");
+    if (HasFatalFailure()) return;
+    const simhost::Document& document = host->document();
+    EXPECT_EQ(document.frame.width, 300.0f);
+    EXPECT_EQ(document.frame.height, 200.0f);
+    EXPECT_EQ(document.frame.background, "#102030");
+    EXPECT_EQ(document.frame.title, "Frame & art");
+    EXPECT_EQ(document.frame.gridSpacing, 25.0f);
+    std::string error;
+    const std::string frame = simhost::RenderFrameSvg(document.frame, &error).value_or("");
+    ASSERT_FALSE(frame.empty()) << error;
+    const std::string picture = simhost::RenderSvg(document, &error).value_or("");
+    ASSERT_FALSE(picture.empty()) << error;
+    const std::string end = "</svg>\n";
+    ASSERT_TRUE(frame.ends_with(end)) << frame;
+    const std::string opened = frame.substr(0, frame.size() - end.size());
+    EXPECT_TRUE(picture.starts_with(opened)) << "frame:\n" << frame << "picture:\n" << picture;
+    EXPECT_NE(picture.find("<g id=\"Art\">", opened.size()), std::string::npos) << picture;
+    EXPECT_NE(frame.find("<g id=\"guides\""), std::string::npos) << frame;
 }
 
 // Drags whose points the host refused to store leave paths that are no line:
@@ -175,7 +205,7 @@ TEST_F(SessionTest, DemoSessionDrawsIsometricLinesWithoutErrors) {
         EXPECT_TRUE(attached) << "line " << line->id << " starts in open space";
     }
     std::string error;
-    const std::string svg = simhost::RenderSvg(host->document(), picture, &error).value_or("");
+    const std::string svg = simhost::RenderSvg(host->document(), &error).value_or("");
     ASSERT_FALSE(svg.empty()) << error;
     size_t drawn = 0;
     for (size_t at = svg.find("trax-line"); at != std::string::npos; at = svg.find("trax-line", at + 1)) ++drawn;
@@ -426,14 +456,14 @@ TEST(SessionParse, RefusesControlCharactersAndWhatPassesTheBudget) {
 TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
     const std::string missing = MissingBuildOutputs();
     if (!missing.empty()) GTEST_SKIP() << missing;
-    // What the lines before the refused one left of the picture.
+    // What the lines before the refused one left of the frame.
     struct Left {
         float width = 600, height = 400, gridSpacing = 0, gridX = 0;
     };
     const struct {
         const char* text;
         const char* error;  // the start of it
-        Left picture;
+        Left frame;
     } cases[] = {
         {"document 100 100\ngrid isometric 1e-30", "bad.session:2: the isometric grid would draw 5.464e+32 guide lines over the 100 x 100 artboard; a picture has at most 100", {100, 100, 0, 0}},
         {"document 100 100\ngrid isometric 10 5 5\ndocument 1000 1000", "bad.session:3: the isometric grid would draw 5", {100, 100, 10, 5}},
@@ -451,16 +481,16 @@ TEST(SessionPlay, RefusesWhatPassesTheBudgetAtTheLineThatDoes) {
         ASSERT_TRUE(session) << "case " << i << ": " << error;
         simhost::Host host;
         ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
-        simhost::Picture picture;
         simhost::PlayResult result;
         std::ostringstream out;
-        EXPECT_FALSE(session->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error)) << "case " << i;
+        EXPECT_FALSE(session->Play(host, out, simhost::PlayOptions{}, &result, &error)) << "case " << i;
         EXPECT_EQ(error.substr(0, std::string(cases[i].error).size()), cases[i].error) << "case " << i << ": " << error;
-        const Left& left = cases[i].picture;
-        EXPECT_EQ(picture.width, left.width) << "case " << i;
-        EXPECT_EQ(picture.height, left.height) << "case " << i;
-        EXPECT_EQ(picture.gridSpacing, left.gridSpacing) << "case " << i;
-        EXPECT_EQ(picture.gridOrigin.x, left.gridX) << "case " << i;
+        const Left& left = cases[i].frame;
+        const simhost::Frame& frame = host.document().frame;
+        EXPECT_EQ(frame.width, left.width) << "case " << i;
+        EXPECT_EQ(frame.height, left.height) << "case " << i;
+        EXPECT_EQ(frame.gridSpacing, left.gridSpacing) << "case " << i;
+        EXPECT_EQ(frame.gridOrigin.x, left.gridX) << "case " << i;
     }
 }
 
@@ -484,10 +514,9 @@ TEST(SessionPlay, ALineRefusedForTheMeterSendsNothing) {
     ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
     std::vector<std::string> sent;
     host.messageDone = [&sent](const char* selector, ErrorCode) { sent.emplace_back(selector); };
-    simhost::Picture picture;
     simhost::PlayResult result;
     std::ostringstream out;
-    ASSERT_FALSE(session->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error));
+    ASSERT_FALSE(session->Play(host, out, simhost::PlayOptions{}, &result, &error));
 
     const std::string prefix = "meter.session:";
     ASSERT_EQ(error.substr(0, prefix.size()), prefix) << error;
@@ -504,7 +533,7 @@ TEST(SessionPlay, ALineRefusedForTheMeterSendsNothing) {
 // the module at a time: a test lets one go before it makes the next.
 struct LivePage {
     explicit LivePage(const simhost::InputBudget& budget = simhost::kDefaultBudget)
-        : live(host, &picture, out, options, "page.session", budget) {
+        : live(host, out, options, "page.session", budget) {
         std::string error;
         EXPECT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
     }
@@ -515,7 +544,6 @@ struct LivePage {
     }
 
     simhost::Host host;
-    simhost::Picture picture;
     std::ostringstream out;
     const simhost::PlayOptions options{};
     simhost::LiveSession live;
@@ -547,7 +575,7 @@ TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
             EXPECT_EQ(page.live.Play(steps[i].lines, &error), *steps[i].error == '\0') << "step " << i << ": " << error;
             EXPECT_EQ(error.substr(0, std::string(steps[i].error).size()), steps[i].error) << "step " << i << ": " << error;
         }
-        EXPECT_EQ(page.picture.gridSpacing, 0.0f);
+        EXPECT_EQ(page.host.document().frame.gridSpacing, 0.0f);
         kept = page.live.Text();
         drawn = simhost::DrawnLines(page.host.document());
     }
@@ -557,10 +585,9 @@ TEST(LiveSession, RefusesAsAFileDoesAndKeepsOnlyWhatItPlayed) {
     ASSERT_TRUE(replay) << error;
     simhost::Host host;
     ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << error;
-    simhost::Picture picture;
     simhost::PlayResult result;
     std::ostringstream out;
-    ASSERT_TRUE(replay->Play(host, &picture, out, simhost::PlayOptions{}, &result, &error)) << error;
+    ASSERT_TRUE(replay->Play(host, out, simhost::PlayOptions{}, &result, &error)) << error;
     EXPECT_EQ(simhost::DrawnLines(host.document()), drawn);
 }
 
@@ -631,10 +658,9 @@ TEST(LiveSession, EndsWithTheLayersAFileOfItsLinesEndsWith) {
         ASSERT_TRUE(session) << "case " << i << ": " << error;
         simhost::Host host;
         ASSERT_TRUE(host.Load(TRAX_MODULE_PATH, TRAX_RESOURCES_PATH, &error)) << "case " << i << ": " << error;
-        simhost::Picture picture;
         simhost::PlayResult result;
         std::ostringstream out;
-        ASSERT_TRUE(session->Play(host, &picture, out, {}, &result, &error)) << "case " << i << ": " << error;
+        ASSERT_TRUE(session->Play(host, out, {}, &result, &error)) << "case " << i << ": " << error;
         std::vector<std::string> names;
         for (const simhost::Layer& layer : host.document().Layers()) names.push_back(layer.name);
         EXPECT_EQ(names, cases[i].layers) << "case " << i << " file";
