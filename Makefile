@@ -22,7 +22,9 @@ FUZZ_AT_ONCE ?= $(JOBS)
 
 # Debian packages each goal needs.
 BUILD_PACKAGES := cmake make g++ python3 binutils-mingw-w64-x86-64 libboost-dev zlib1g-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libgmock-dev libxml2-dev \
+# What the native tree's tests build with.
+NATIVE_TEST_PACKAGES := googletest libgtest-dev libgmock-dev libxml2-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) $(NATIVE_TEST_PACKAGES) \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 clang libclang-rt-14-dev
 # The Windows modules under Wine (the shipped one under the 32-bit loader), and
 # pictures of its boxes, with Wine's window glyphs, on an X server of their own.
@@ -108,23 +110,26 @@ demo: deps-build ## build simhost alone and draw the demo session into trax-demo
 	@echo "The drawing: $(CURDIR)/trax-demo.svg (session: simhost/sessions/demo.session)"
 
 # Stage by stage (scripts/stage), ending on one verdict line that names each
-# stage and its time, or the stage that failed. The Windows modules build
-# while apt fetches the rest (Wine, the browser, emscripten, clang), which
-# keeps the network, not the processor, busy. The native build comes once
-# everything is installed, so that it has every test. Under CI (CI set in the
-# environment), a browser, Wine or release test that would skip fails instead,
-# with its reason.
+# stage and its time, or the stage that failed. On a fresh machine most of the
+# time to install is dpkg unpacking, not the processor: so the Windows modules
+# and the native tree (whose tools come first) build while apt installs the
+# rest (Wine, the browser, emscripten, clang). The tests' stage configures the
+# native tree again, so that it sees what was installed meanwhile (node). Under
+# CI (CI set in the environment), a browser, Wine or release test that would
+# skip fails instead, with its reason.
 STAGE := @scripts/stage run
 test: ## install everything, build every tree and run every test, sanitizers and fuzzers
 	@scripts/stage start
-	$(STAGE) "install the build tools" $(MAKE) --no-print-directory deps-module
-	$(STAGE) "module, the rest installed beside it" sh -c '$(MAKE) --no-print-directory deps-all & installing=$$!; \
-	  $(MAKE) --no-print-directory module; built=$$?; wait $$installing || exit 1; exit $$built'
+	$(STAGE) "install the build tools" scripts/ensure-packages $(sort $(MODULE_PACKAGES) $(NATIVE_TEST_PACKAGES))
+	$(STAGE) "module and native build, the rest installed beside them" sh -c \
+	  '$(MAKE) --no-print-directory deps-all & installing=$$!; \
+	  $(MAKE) --no-print-directory module && $(MAKE) --no-print-directory native; built=$$?; \
+	  wait $$installing || exit 1; exit $$built'
 	$(STAGE) dist $(PACK_DIST)
 	$(STAGE) web $(MAKE) --no-print-directory web
-	$(STAGE) "native build" $(MAKE) --no-print-directory native
 	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p'))" \
-	  sh -c 'cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS)'
+	  sh -c '$(MAKE) --no-print-directory native >/dev/null && cd $(NATIVE) && \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS)'
 	$(STAGE) sanitizers $(MAKE) --no-print-directory sanitize
 	$(STAGE) "fuzzers ($(words $(FUZZERS)) × $(FUZZ_SECONDS) s, $(FUZZ_AT_ONCE) at a time)" \
 	  $(MAKE) --no-print-directory fuzz
