@@ -53,7 +53,7 @@ void Player::Flush() {
     }
     host.ClearTrace();
     tracePrinted = 0;
-    const auto& alerts = host.Alerts();
+    const auto& alerts = host.probes().Alerts();
     for (; alertsPrinted < alerts.size(); ++alertsPrinted) {
         const std::string text = EscapeLineText(alerts[alertsPrinted], true);
         out << (options.machine ? ReportLineText(ReportLine::kAlert, {text}) : "  alert: \"" + text + "\"") << "\n";
@@ -248,7 +248,7 @@ bool Session::Play(Host& host, Picture* picture, std::ostream& out, const PlayOp
     for (const auto& [layer, art] : host.document().ArtsInPaintOrder()) {
         result->emptyPaths += art->madeByPlugin && !IsLine(*art);
     }
-    result->errorsReported = host.ErrorsReported();
+    result->errorsReported = host.probes().ErrorsReported();
     if (options.machine) {
         for (const std::string& line : DrawnLines(host.document())) out << line << "\n";
         out << ReportLineText(ReportLine::kSummary, {std::to_string(result->linesDrawn), std::to_string(result->errorsReported)})

@@ -23,7 +23,7 @@ namespace simhost {
 
 namespace {
 
-// The name the trace and Host::FailCall give the basic suite.
+// The name the trace and Faults::FailCall give the basic suite.
 constexpr const char* kBasicSuite = "basic";
 
 struct Registered {
@@ -49,7 +49,7 @@ int FindSuite(std::string_view name, int32_t version) {
 // --- basic ---
 
 Reply AcquireSuite(HostState& state, const char* name, int32_t version, const void** suite) {
-    // A test can make the host refuse one suite (Host::FailAcquire).
+    // A test can make the host refuse one suite (Faults::FailAcquire).
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kAcquire) : kNoError;
     if (refused != kNoError) return refused;
     if (name == nullptr || suite == nullptr) return kErrorBadParameter;

@@ -3,7 +3,7 @@
 // host call shares, in this order,
 //   1. traces the call with its arguments (shown by type, TraceText.h);
 //   2. counts it and takes an armed fault (FaultList);
-//   3. runs Host::duringCall, which may call the module back;
+//   3. runs the during-call hook (Faults::SetDuringCall), which may call the module back;
 //   4. runs Body, or on a fault the entry's failure;
 //   5. completes the trace with the result;
 // and Body, a plain function of the current HostState and the slot's
