@@ -276,13 +276,16 @@ MessageHeader Host::Header() {
 ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* message) {
     if (!EnsureLoaded()) return kErrorBadParameter;
     if (!state_.meter.Charge(WorkPrice::kMessage)) return kErrorWorkSpent;
-    const size_t place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
+    size_t place = TraceLog::kNotTraced;
+    if (state_.trace.enabled) {
+        place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
+    }
     // Where the system answers the module's GetKeyboardState, the keys are set there.
     if (SystemServesModuleCalls()) SetSystemModifierKeys(state_.shiftDown, state_.altDown);
     const ErrorCode result = pluginMain_(caller, selector, message);
     // The plug-in may rewrite the reference (Unload, Shutdown); the host keeps what it left.
     globals_ = static_cast<MessageHeader*>(message)->globals;
-    state_.trace.End(place, CodeText(result));
+    if (place != TraceLog::kNotTraced) state_.trace.End(place, CodeText(result));
     if (messageDone) messageDone(selector, result);
     return result;
 }

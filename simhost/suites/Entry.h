@@ -15,6 +15,7 @@
 // fault leaves the call as it is: an entry that cannot fail.
 #pragma once
 
+#include <concepts>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -53,6 +54,12 @@ inline Reply Success(std::string written) {
 template <typename Write>
 std::string Traced(const HostState& state, Write write) {
     return state.trace.enabled ? write() : std::string();
+}
+
+// Success, with the text of what it wrote made only while the trace is on.
+template <std::invocable Write>
+Reply Success(const HostState& state, Write write) {
+    return Success(Traced(state, write));
 }
 
 // What an entry that returns a value answers: the value and its text for the trace.

@@ -22,15 +22,18 @@ namespace {
 
 using simhost::ResourceName;
 
+// A suite asked for by name and version, and what the acquisition answers.
+struct AcquisitionCase {
+    const char* name;
+    int32_t version;
+    ErrorCode result;
+};
+
 TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
     simhost::Host host;
     const BasicSuite* basic = simhost::BasicSuiteTable();
     const void* sentinel = &host;
-    const struct {
-        const char* name;
-        int32_t version;
-        ErrorCode result;
-    } cases[] = {
+    const AcquisitionCase cases[] = {
         {"AI Art Suite", 9, 0},
         {"AI Art Suite", 8, kErrorSuiteFailed},
         {"AI Art Suite ", 9, kErrorSuiteFailed},
@@ -59,6 +62,33 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
     EXPECT_EQ(basic->ReleaseSuite("AI Path Suite", 4), 0);
     EXPECT_NE(basic->IsEqualName("Startup", "Startup"), 0);
     EXPECT_EQ(basic->IsEqualName("Startup", "startup"), 0);
+}
+
+// The host remembers where it found a suite by the address of its name: a
+// name rewritten in place, or asked for at another version, is looked up again.
+TEST(HostSuites, AcquisitionLooksAgainAtANameRewrittenInPlace) {
+    simhost::Host host;
+    const BasicSuite* basic = simhost::BasicSuiteTable();
+    const AcquisitionCase cases[] = {
+        {"AI Art Suite", 9, 0},
+        {"AI Path Suite", 4, 0},
+        {"AI Path Suite", 5, kErrorSuiteFailed},
+        {"AI Path Suitf", 4, kErrorSuiteFailed},
+        {"AI Art Suite", 9, 0},
+    };
+    char name[32];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::strcpy(name, cases[i].name);
+        const void* suite = nullptr;
+        EXPECT_EQ(basic->AcquireSuite(name, cases[i].version, &suite), cases[i].result) << "case " << i;
+        if (cases[i].result != 0) continue;
+        const void* expected = nullptr;
+        ASSERT_EQ(basic->AcquireSuite(cases[i].name, cases[i].version, &expected), 0) << "case " << i;
+        EXPECT_EQ(suite, expected) << "case " << i << ": the table of the name as it reads now";
+        EXPECT_EQ(basic->ReleaseSuite(name, cases[i].version), 0) << "case " << i;
+        EXPECT_EQ(basic->ReleaseSuite(cases[i].name, cases[i].version), 0) << "case " << i;
+    }
+    EXPECT_EQ(host.probes().SuiteHolds(), 0);
 }
 
 // The fault sweep's hook: the kth host call from now on fails as an armed
