@@ -55,22 +55,48 @@ int SearchSuite(std::string_view name, int32_t version) {
 class SuiteFinder {
 public:
     int Find(const char* name, int32_t version) {
-        Remembered& slot = remembered_[(reinterpret_cast<uintptr_t>(name) >> 3) % kSlots];
-        if (slot.name == name) {
+        const size_t home = SlotOf(name);
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            const Remembered& slot = remembered_[(home + probe) % kSlots];
+            if (slot.name != name) continue;
             const Registered& suite = registry[static_cast<size_t>(slot.place)];
             if (suite.version == version && std::strcmp(suite.name.data(), name) == 0) return slot.place;
+            break;
         }
         const int place = SearchSuite(name, version);
-        if (place >= 0) slot = Remembered{name, place};
+        if (place >= 0) Remember(home, name, place);
         return place;
     }
 
 private:
-    static constexpr size_t kSlots = 64;
+    static constexpr int kSlotBits = 6;
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    // A name whose slot is taken goes to one of the next few, so that two
+    // names sharing a slot do not push each other out at every message.
+    static constexpr size_t kProbes = 4;
     struct Remembered {
         const char* name = nullptr;
         int place = 0;
     };
+
+    // Multiplied, so that names laid out at any common spacing (a build with
+    // padding between its texts puts them 32 or 64 bytes apart) spread over the slots.
+    static size_t SlotOf(const char* name) {
+        return static_cast<size_t>((uint64_t{reinterpret_cast<uintptr_t>(name)} * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    }
+
+    // In the first free slot (or the name's own) of its probes; else in its home slot.
+    void Remember(size_t home, const char* name, int place) {
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            Remembered& slot = remembered_[(home + probe) % kSlots];
+            if (slot.name == nullptr || slot.name == name) {
+                slot = Remembered{name, place};
+                return;
+            }
+        }
+        remembered_[home] = Remembered{name, place};
+    }
+
     std::array<Remembered, kSlots> remembered_{};
 };
 
