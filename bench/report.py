@@ -152,9 +152,10 @@ def main():
                 "The ratio is what the plug-in adds to the host calls it cannot avoid.\n")
         f.write("- Track Cursor: \"AI Track Cursor\" through `PluginMain` and the substitute host (tracing off) "
                 "over a grid of two-point paths of constant density, at 256 random pointer positions; the "
-                "host's hit test looks art up in an R-tree (Boost.Geometry). Most of each message is the "
-                "substitute host's own work per host call (it formats every call for its trace), the same "
-                "whatever the size of the document.\n")
+                "host's hit test looks art up in an R-tree (Boost.Geometry). With the trace off the host "
+                "formats nothing for it: a message costs the plug-in's host calls (each suite acquired and "
+                "released) and the hit test, nearly the same whatever the size of the document. Goal: 2 us "
+                "or less a message.\n")
         f.write("- Heap allocations: `plugin_bench` replaces malloc and its kin with counting versions and "
                 "counts across the drag messages.\n")
         if context.get("library_build_type") == "debug":

@@ -23,6 +23,59 @@ const char* const kHostTools[] = {"Selection", "Direct Selection", "Pen", kGroup
 
 }  // namespace
 
+// What a message does to the document's transaction around it; the user's
+// undo takes back one transaction at a time.
+enum class UndoRule {
+    kOwnIfNone,    // a transaction of its own when none is open, committed after
+    kOpenAtPress,  // a new one (any open one committed first), left open until the release
+    kJoinOrOpen,   // the open one, or a new one, left open
+    kCommitAfter,  // the open one, or a new one, committed after
+    kAsSent,       // none opened or committed: the caller's to bracket
+};
+
+// A bare MessageHeader, or a ToolMessage for the target tool with the cursor.
+enum class MessageShape { kHeader, kTool };
+
+struct MessageRule {
+    const char* caller;
+    const char* selector;
+    MessageShape shape;
+    UndoRule undo;
+};
+
+namespace {
+
+using enum MessageShape;
+using enum UndoRule;
+using Message = Host::Message;
+
+// A press is one transaction from the press to the release: the tool's undo
+// takes back what it changed since the press, and the user's undo the whole press.
+constexpr struct {
+    Message message;
+    MessageRule rule;
+} kMessages[] = {
+    {Message::kStartup, {kCallerInterface, kSelectorStartup, kHeader, kOwnIfNone}},
+    {Message::kAbout, {kCallerInterface, kSelectorAbout, kHeader, kOwnIfNone}},
+    {Message::kShutdown, {kCallerInterface, kSelectorShutdown, kHeader, kOwnIfNone}},
+    {Message::kUnload, {kCallerAccess, kSelectorUnload, kHeader, kOwnIfNone}},
+    {Message::kReload, {kCallerAccess, kSelectorReload, kHeader, kOwnIfNone}},
+    {Message::kTrackCursor, {kCallerTool, kSelectorTrackCursor, kTool, kOwnIfNone}},
+    {Message::kMouseDown, {kCallerTool, kSelectorMouseDown, kTool, kOpenAtPress}},
+    {Message::kMouseDrag, {kCallerTool, kSelectorMouseDrag, kTool, kJoinOrOpen}},
+    {Message::kMouseUp, {kCallerTool, kSelectorMouseUp, kTool, kCommitAfter}},
+};
+
+constexpr bool RowsInMessageOrder() {
+    for (size_t i = 0; i < std::size(kMessages); ++i) {
+        if (static_cast<size_t>(kMessages[i].message) != i) return false;
+    }
+    return std::size(kMessages) == static_cast<size_t>(Message::kMouseUp) + 1;
+}
+static_assert(RowsInMessageOrder(), "kMessages has one row per Host::Message, in its order");
+
+}  // namespace
+
 std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
                                              const InputBudget& budget) {
     const std::vector<uint8_t>* data = resources.Find(ResourceName::Text("PIPL"), ResourceName::Number(kPropertyListId));
@@ -95,8 +148,7 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
 }
 
 // The state's constructor refuses a second host.
-Host::Host()
-    : duringCall(state_.duringCall) {
+Host::Host() {
     for (const char* name : kHostTools) {
         ToolboxTool tool;
         tool.name = name;
@@ -193,13 +245,13 @@ bool Host::Attach(std::unique_ptr<ModuleLibrary> library, std::string* error) {
     state_.dialogs.SetSystemBoxes(MakeSystemBoxes(library_->Instance()));
     pluginMain_ = entry;
     // A module opened again has lost its own state; the host hands the globals back.
-    if (!firstLoad) SendHeader(kCallerAccess, kSelectorReload);
+    if (!firstLoad) Send(Message::kReload);
     return true;
 }
 
 ErrorCode Host::Unload() {
     if (library_ == nullptr) return kNoError;
-    const ErrorCode result = SendHeader(kCallerAccess, kSelectorUnload);
+    const ErrorCode result = Send(Message::kUnload);
     library_.reset();
     state_.module = nullptr;
     return result;
@@ -224,32 +276,44 @@ MessageHeader Host::Header() {
 ErrorCode Host::CallPluginMain(const char* caller, const char* selector, void* message) {
     if (!EnsureLoaded()) return kErrorBadParameter;
     if (!state_.meter.Charge(WorkPrice::kMessage)) return kErrorWorkSpent;
-    const size_t place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
+    size_t place = TraceLog::kNotTraced;
+    if (state_.trace.enabled) {
+        place = state_.trace.Begin("PluginMain", -1, std::string("\"") + caller + "\", \"" + selector + "\"");
+    }
     // Where the system answers the module's GetKeyboardState, the keys are set there.
     if (SystemServesModuleCalls()) SetSystemModifierKeys(state_.shiftDown, state_.altDown);
     const ErrorCode result = pluginMain_(caller, selector, message);
     // The plug-in may rewrite the reference (Unload, Shutdown); the host keeps what it left.
     globals_ = static_cast<MessageHeader*>(message)->globals;
-    state_.trace.End(place, CodeText(result));
+    if (place != TraceLog::kNotTraced) state_.trace.End(place, CodeText(result));
     if (messageDone) messageDone(selector, result);
     return result;
 }
 
-ErrorCode Host::SendHeader(const char* caller, const char* selector) {
-    if (!EnsureLoaded()) return kErrorBadParameter;
-    MessageHeader header = Header();
-    const bool ownTransaction = !state_.document.TransactionOpen();
-    if (ownTransaction) state_.document.OpenTransaction();
-    const ErrorCode result = CallPluginMain(caller, selector, &header);
-    if (ownTransaction) state_.document.CommitTransaction();
+ErrorCode Host::Send(Message message, Point cursor) {
+    return Deliver(kMessages[static_cast<size_t>(message)].rule, cursor);
+}
+
+ErrorCode Host::SendTool(const char* selector, Point cursor) {
+    return Deliver(MessageRule{kCallerTool, selector, kTool, kAsSent}, cursor);
+}
+
+ErrorCode Host::Deliver(const MessageRule& rule, Point cursor) {
+    Document& document = state_.document;
+    const bool noneOpen = !document.TransactionOpen();
+    if (rule.undo == kOpenAtPress || (noneOpen && rule.undo != kAsSent)) document.OpenTransaction();
+    const ErrorCode result = rule.shape == kHeader ? SendHeader(rule) : SendToTool(rule, cursor);
+    if (rule.undo == kCommitAfter || (noneOpen && rule.undo == kOwnIfNone)) document.CommitTransaction();
     return result;
 }
 
-ErrorCode Host::Startup() { return SendHeader(kCallerInterface, kSelectorStartup); }
-ErrorCode Host::About() { return SendHeader(kCallerInterface, kSelectorAbout); }
-ErrorCode Host::Shutdown() { return SendHeader(kCallerInterface, kSelectorShutdown); }
+ErrorCode Host::SendHeader(const MessageRule& rule) {
+    if (!EnsureLoaded()) return kErrorBadParameter;
+    MessageHeader header = Header();
+    return CallPluginMain(rule.caller, rule.selector, &header);
+}
 
-ErrorCode Host::SendTool(const char* selector, Point cursor) {
+ErrorCode Host::SendToTool(const MessageRule& rule, Point cursor) {
     if (!EnsureLoaded()) return kErrorBadParameter;
     // Tool messages go to a tool in the toolbox: none before the module has added its own.
     const ToolHandle tool = targetTool_ != nullptr ? targetTool_ : PluginTool();
@@ -258,35 +322,7 @@ ErrorCode Host::SendTool(const char* selector, Point cursor) {
     message.d = Header();
     message.tool = tool;
     message.cursor = cursor;
-    const ErrorCode result = CallPluginMain(kCallerTool, selector, &message);
-    return result;
-}
-
-ErrorCode Host::TrackCursor(Point cursor) {
-    const bool ownTransaction = !state_.document.TransactionOpen();
-    if (ownTransaction) state_.document.OpenTransaction();
-    const ErrorCode result = SendTool(kSelectorTrackCursor, cursor);
-    if (ownTransaction) state_.document.CommitTransaction();
-    return result;
-}
-
-// A press is one transaction from the press to the release: the tool's undo
-// takes back what it changed since the press, and the user's undo the whole press.
-ErrorCode Host::MouseDown(Point cursor) {
-    state_.document.OpenTransaction();
-    return SendTool(kSelectorMouseDown, cursor);
-}
-
-ErrorCode Host::MouseDrag(Point cursor) {
-    if (!state_.document.TransactionOpen()) state_.document.OpenTransaction();
-    return SendTool(kSelectorMouseDrag, cursor);
-}
-
-ErrorCode Host::MouseUp(Point cursor) {
-    if (!state_.document.TransactionOpen()) state_.document.OpenTransaction();
-    const ErrorCode result = SendTool(kSelectorMouseUp, cursor);
-    state_.document.CommitTransaction();
-    return result;
+    return CallPluginMain(rule.caller, rule.selector, &message);
 }
 
 std::optional<uint16_t> Host::CurrentCursorId() const {
@@ -300,26 +336,6 @@ std::optional<uint16_t> Host::CurrentCursorId() const {
         return SystemCursorId(library_->Instance(), ids);
     }
     return state_.cursors.CurrentId();
-}
-
-void Host::FailCall(const std::string& suite, int entry, ErrorCode code, int nth) {
-    state_.faults.Arm(suite, entry, code, nth);
-}
-
-void Host::FailAcquire(const std::string& suite, ErrorCode code, int nth) {
-    state_.faults.Arm(suite, FaultList::kAcquire, code, nth);
-}
-
-void Host::FailRelease(const std::string& suite, ErrorCode code, int nth) {
-    state_.faults.Arm(suite, FaultList::kRelease, code, nth);
-}
-
-int Host::ErrorsReported() const {
-    int errorBoxes = 0;
-    for (const ClosedBox& box : state_.dialogs.Boxes()) {
-        if (box.name == kErrorDialogName) ++errorBoxes;
-    }
-    return static_cast<int>(state_.alerts.size()) + errorBoxes;
 }
 
 }  // namespace simhost

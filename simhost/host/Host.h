@@ -1,7 +1,8 @@
 // The substitute host: loads the plug-in module as a host does, gives it the
 // 25 suites over a real in-memory document, and sends it messages. One Host
 // is current at a time; the suites (simhost/suites) work on the state it
-// owns, and find it without knowing the Host.
+// owns, and find it without knowing the Host. Faults and what tests check
+// are reached through faults() and probes() (Harness.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "simhost/dialogs/Dialogs.h"
 #include "simhost/document/Document.h"
 #include "simhost/formats/ResourceReader.h"
+#include "simhost/host/Harness.h"
 #include "simhost/platform/ModuleLibrary.h"
 #include "simhost/suites/HostState.h"
 
@@ -33,9 +35,13 @@ struct PropertyList {
 std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
                                              const InputBudget& budget = kDefaultBudget);
 
+struct MessageRule;  // a row of the message table (Host.cpp)
+
 class Host {
-    // Declared first: the public references below point into it.
+    // Declared first: the harness below works on it.
     HostState state_;
+    Faults faults_{state_};
+    Probes probes_{state_};
 
 public:
     Host();
@@ -60,18 +66,25 @@ public:
     const ResourceSource* Resources() const { return resources_.get(); }
 
     // --- Messages (a closed module is reloaded first) ---
-    ErrorCode Startup();
-    ErrorCode About();
-    ErrorCode Shutdown();
-    // A message with a bare MessageHeader.
-    ErrorCode SendHeader(const char* caller, const char* selector);
+    // Every message the host sends of its own; its caller, selector, shape and
+    // undo rule are one row of the table in Host.cpp.
+    enum class Message {
+        kStartup, kAbout, kShutdown, kUnload, kReload,   // a bare MessageHeader
+        kTrackCursor, kMouseDown, kMouseDrag, kMouseUp,  // a ToolMessage for the target tool
+    };
+    // `cursor` goes with a tool message and is ignored by the others.
+    ErrorCode Send(Message message, Point cursor = {});
+    ErrorCode Startup() { return Send(Message::kStartup); }
+    ErrorCode About() { return Send(Message::kAbout); }
+    ErrorCode Shutdown() { return Send(Message::kShutdown); }
     // "AI Track Cursor", "AI Mouse Down", "AI Mouse Drag", "AI Mouse Up" for the target tool.
-    ErrorCode TrackCursor(Point cursor);
-    ErrorCode MouseDown(Point cursor);
-    ErrorCode MouseDrag(Point cursor);
-    ErrorCode MouseUp(Point cursor);
-    // Any "AI Tool" selector, with the undo bracketing of an ordinary message.
-    // With no tool to send it for (the module added none), nothing is sent: '!fnd'.
+    ErrorCode TrackCursor(Point cursor) { return Send(Message::kTrackCursor, cursor); }
+    ErrorCode MouseDown(Point cursor) { return Send(Message::kMouseDown, cursor); }
+    ErrorCode MouseDrag(Point cursor) { return Send(Message::kMouseDrag, cursor); }
+    ErrorCode MouseUp(Point cursor) { return Send(Message::kMouseUp, cursor); }
+    // Any "AI Tool" selector, sent as it is: no transaction is opened or
+    // committed around it. With no tool to send it for (the module added
+    // none), nothing is sent: '!fnd'.
     ErrorCode SendTool(const char* selector, Point cursor);
 
     // The globals reference the host keeps for the plug-in between calls.
@@ -119,47 +132,21 @@ public:
     std::optional<uint16_t> CurrentCursorId() const;
     int CursorSets() const { return state_.cursors.Sets(); }
 
-    // --- Trace and fault injection ---
+    // --- Trace ---
     // Writes down every host call (Trace()); off, nothing is formatted for it.
     void SetTracing(bool on) { state_.trace.enabled = on; }
-    // Runs at every host call the module makes (suites, basic suite, OS calls),
-    // after the call is traced and before it does its work: a host that calls
-    // the module back from inside a call, as from a dialog or an alert.
-    std::function<void(std::string_view suite, int entry)>& duringCall;
     // Runs after each message the module has answered, with its selector and
     // result: a program that follows a run message by message.
     std::function<void(const char* selector, ErrorCode result)> messageDone;
     const std::vector<TraceRecord>& Trace() const { return state_.trace.Records(); }
     void ClearTrace() { state_.trace.Clear(); }
-    // Fails the nth next call (0: every call) of `suite` entry `entry` with `code`.
-    // The OS calls are named by themselves ("LoadCursorA"), with entry -1.
-    void FailCall(const std::string& suite, int entry, ErrorCode code, int nth = 1);
-    // Fails the nth next acquisition (release) of suite `suite` with `code`.
-    void FailAcquire(const std::string& suite, ErrorCode code, int nth = 1);
-    void FailRelease(const std::string& suite, ErrorCode code, int nth = 1);
-    // Fails the kth host call from now on (1: the next one), whatever it is:
-    // any suite entry, the basic suite's three, the OS calls. It fails as a
-    // fault armed by FailCall for that entry would, and before one: the fault
-    // sweep's hook, which ClearFaults leaves armed.
-    void FailNthCall(int k, ErrorCode code) { state_.callFault.Arm(k, code); }
-    // The number (as CallsMade counts) of the call FailNthCall failed; 0 while none.
-    int FailedNthCall() const { return state_.callFault.FailedCall(); }
-    // Disarms every fault FailCall, FailAcquire and FailRelease armed.
-    void ClearFaults() { state_.faults.Clear(); }
-    // The host calls the module has made, every one counted in order (the
-    // calls of entries the plug-in never calls, and PluginMain, aside).
-    int CallsMade() const { return state_.callFault.CallsMade(); }
 
-    // --- What tests check ---
-    size_t LiveBlocks() const { return state_.blocks.Live(); }
-    size_t OutstandingHits() const { return state_.hits.Outstanding(); }
-    int SuiteHolds() const { return state_.holds.Total(); }  // acquisitions not yet released, over all suites
-    int UnimplementedCalls() const { return state_.unimplementedCalls; }
-    const std::vector<std::string>& Alerts() const { return state_.alerts; }
     // Everything the suites work on, to read: what a fault sweep compares between runs.
     const HostState& State() const { return state_; }
-    // Alerts plus error boxes: every failure the user was told about.
-    int ErrorsReported() const;
+
+    // --- Faults to arm and what tests check ---
+    Faults& faults() { return faults_; }
+    const Probes& probes() const { return probes_; }
 
 private:
     // Takes `library` as the module: resolves the entry point, and sends "Reload" when it was open before.
@@ -169,6 +156,10 @@ private:
     // list names. False with *error set when it is missing or has no usable list.
     bool TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason, const std::string& place,
                        std::string* error);
+    // Sends a message by its row: the undo rule around the message of its shape.
+    ErrorCode Deliver(const MessageRule& rule, Point cursor);
+    ErrorCode SendHeader(const MessageRule& rule);
+    ErrorCode SendToTool(const MessageRule& rule, Point cursor);
     ErrorCode CallPluginMain(const char* caller, const char* selector, void* message);
     MessageHeader Header();
     bool EnsureLoaded();

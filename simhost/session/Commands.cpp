@@ -429,7 +429,7 @@ bool ParseFail(SessionLine& line, SessionStep* step) {
                          (list.empty() ? "none" : list));
     }
     return Do(step, [suite = line.Text(1), entry, code, nth](Player& player) {
-        player.host.FailCall(suite, static_cast<int>(entry), code, nth);
+        player.host.faults().FailCall(suite, static_cast<int>(entry), code, nth);
     });
 }
 
@@ -437,18 +437,18 @@ bool ParseFailAcquire(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
     if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
-    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.FailAcquire(suite, code, nth); });
+    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.faults().FailAcquire(suite, code, nth); });
 }
 
 bool ParseFailRelease(SessionLine& line, SessionStep* step) {
     ErrorCode code = 0;
     int nth = 1;
     if (line.Arguments() < 2 || !FaultSuite(line, true) || !FaultArguments(line, 2, &code, &nth)) return false;
-    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.FailRelease(suite, code, nth); });
+    return Do(step, [suite = line.Text(1), code, nth](Player& player) { player.host.faults().FailRelease(suite, code, nth); });
 }
 
 bool ParseClearFaults(SessionLine& line, SessionStep* step) {
-    return NoArguments(line) && Do(step, [](Player& player) { player.host.ClearFaults(); });
+    return NoArguments(line) && Do(step, [](Player& player) { player.host.faults().Clear(); });
 }
 
 // In the order `simhost --help` lists them.

@@ -30,7 +30,7 @@ void Player::Flush() {
     }
     host.ClearTrace();
     tracePrinted = 0;
-    const auto& alerts = host.Alerts();
+    const auto& alerts = host.probes().Alerts();
     for (; alertsPrinted < alerts.size(); ++alertsPrinted) {
         const std::string text = EscapeLineText(alerts[alertsPrinted], true);
         out << (options.machine ? ReportLineText(ReportLine::kAlert, {text}) : "  alert: \"" + text + "\"") << "\n";

@@ -107,7 +107,7 @@ bool Session::Play(Host& host, std::ostream& out, const PlayOptions& options, Pl
         ++result->linesDrawn;
         result->emptyPaths += !IsLine(*art);
     }
-    result->errorsReported = host.ErrorsReported();
+    result->errorsReported = host.probes().ErrorsReported();
     if (options.machine) {
         for (const std::string& line : DrawnLines(host.document())) out << line << "\n";
         out << ReportLineText(ReportLine::kSummary, {std::to_string(result->linesDrawn), std::to_string(result->errorsReported)})

@@ -24,7 +24,7 @@ Reply CreateArt(HostState& state, int16_t type, int16_t paintOrder, ArtHandle re
     const ErrorCode result = state.document.CreateArt(type, paintOrder, IdOf(reference), &id);
     if (result != kNoError) return result;
     *created = HandleOf<ArtHandle>(id);
-    return Success(HandleText("art", *created));
+    return Success(state, [&] { return HandleText("art", *created); });
 }
 
 // With no layer, the current one.
@@ -35,27 +35,27 @@ Reply FirstArtOfLayer(HostState& state, LayerHandle layer, ArtHandle* first) {
     const ErrorCode result = state.document.FirstArtOfLayer(index, &id);
     if (result != kNoError) return result;
     *first = HandleOf<ArtHandle>(id);
-    return Success(HandleText("art", *first));
+    return Success(state, [&] { return HandleText("art", *first); });
 }
 
 Reply LayerOfArt(HostState& state, ArtHandle art, LayerHandle* layer) {
     if (FindArtOf(state, art) == nullptr || layer == nullptr) return kErrorBadParameter;
     *layer = HandleOf<LayerHandle>(state.document.LayerOf(IdOf(art)) + 1);
-    return Success(HandleText("layer", *layer));
+    return Success(state, [&] { return HandleText("layer", *layer); });
 }
 
 Reply TypeOfArt(HostState& state, ArtHandle art, int16_t* type) {
     const Art* found = FindArtOf(state, art);
     if (found == nullptr || type == nullptr) return kErrorBadParameter;
     *type = found->type;
-    return Success(std::to_string(*type));
+    return Success(state, [&] { return std::to_string(*type); });
 }
 
 Reply ReadAttributes(HostState& state, ArtHandle art, int32_t mask, int32_t* attributes) {
     const Art* found = FindArtOf(state, art);
     if (found == nullptr || attributes == nullptr) return kErrorBadParameter;
     *attributes = found->attributes & mask;
-    return Success(std::to_string(*attributes));
+    return Success(state, [&] { return std::to_string(*attributes); });
 }
 
 // --- "AI Path Suite" ---
@@ -93,7 +93,7 @@ Reply ReadPathFlag(HostState& state, ArtHandle path, int32_t* value) {
     if (art == nullptr || value == nullptr) return kErrorBadParameter;
     if (art->type != kArtTypePath) return kErrorWrongArtType;
     *value = art->closed ? 1 : 0;
-    return Success(std::to_string(*value));
+    return Success(state, [&] { return std::to_string(*value); });
 }
 
 // --- "AI Path Style Suite" ---
@@ -108,7 +108,7 @@ Reply ReadCurrentPathStyle(HostState& state, PathStyle* style, PathStyleMap* map
     if (style == nullptr) return kErrorBadParameter;
     *style = state.document.currentStyle;
     if (map != nullptr) *map = PathStyleMap{1, 1, 1, 1, 1, 1, 1, 1};
-    return Success(Traced(state, [style] { return StyleText(style); }));
+    return Success(state, [style] { return StyleText(style); });
 }
 
 }  // namespace

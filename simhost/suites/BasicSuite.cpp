@@ -9,6 +9,7 @@
 // The registry below hands out the tables of the suites' own files. This file
 // also defines the exported OS calls, so it must be linked into every program
 // that loads the module: the Host's use of BasicSuiteTable() makes sure of it.
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -36,21 +37,76 @@ const Registered registry[] = {TRAX_SUITE_LIST(SIMHOST_REGISTERED)};
 #undef SIMHOST_REGISTERED
 
 // The suite's place in the registry (and in TRAX_SUITE_LIST), or -1.
-int FindSuite(std::string_view name, int32_t version) {
+int SearchSuite(std::string_view name, int32_t version) {
     for (size_t place = 0; place < std::size(registry); ++place) {
         if (registry[place].name == name && registry[place].version == version) return static_cast<int>(place);
     }
     return -1;
 }
 
+// The module names its suites by the same texts at every message (each
+// message acquires and releases all of them): the place last found for a
+// text at that address is tried first, and taken only when one comparison
+// confirms the text and the version, so that a text changed in place is
+// still searched for.
+class SuiteFinder {
+public:
+    int Find(const char* name, int32_t version) {
+        const size_t home = SlotOf(name);
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            const Remembered& slot = remembered_[(home + probe) % kSlots];
+            if (slot.name != name) continue;
+            const Registered& suite = registry[static_cast<size_t>(slot.place)];
+            if (suite.version == version && std::strcmp(suite.name.data(), name) == 0) return slot.place;
+            break;
+        }
+        const int place = SearchSuite(name, version);
+        if (place >= 0) Remember(home, name, place);
+        return place;
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    static constexpr size_t kSlots = size_t{1} << kSlotBits;
+    // A name whose slot is taken goes to one of the next few, so that two
+    // names sharing a slot do not push each other out at every message.
+    static constexpr size_t kProbes = 4;
+    struct Remembered {
+        const char* name = nullptr;
+        int place = 0;
+    };
+
+    // Multiplied, so that names laid out at any common spacing (a build with
+    // padding between its texts puts them 32 or 64 bytes apart) spread over the slots.
+    static size_t SlotOf(const char* name) {
+        return static_cast<size_t>((uint64_t{reinterpret_cast<uintptr_t>(name)} * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    }
+
+    // In the first free slot (or the name's own) of its probes; else in its home slot.
+    void Remember(size_t home, const char* name, int place) {
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            Remembered& slot = remembered_[(home + probe) % kSlots];
+            if (slot.name == nullptr || slot.name == name) {
+                slot = Remembered{name, place};
+                return;
+            }
+        }
+        remembered_[home] = Remembered{name, place};
+    }
+
+    std::array<Remembered, kSlots> remembered_{};
+};
+
+SuiteFinder suiteFinder;
+
 // --- basic ---
 
 Reply AcquireSuite(HostState& state, const char* name, int32_t version, const void** suite) {
-    // A test can make the host refuse one suite (Host::FailAcquire).
+    // A test can make the host refuse one suite (Faults::FailAcquire).
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kAcquire) : kNoError;
     if (refused != kNoError) return refused;
     if (name == nullptr || suite == nullptr) return kErrorBadParameter;
-    const int place = FindSuite(name, version);
+    const int place = suiteFinder.Find(name, version);
     if (place < 0) return kErrorSuiteFailed;
     *suite = registry[static_cast<size_t>(place)].table;
     state.holds.Acquired(place);
@@ -61,14 +117,14 @@ Reply ReleaseSuite(HostState& state, const char* name, int32_t version) {
     const ErrorCode refused = name != nullptr ? state.faults.Take(name, FaultList::kRelease) : kNoError;
     if (refused != kNoError) return refused;
     if (name == nullptr) return kErrorBadParameter;
-    const int place = FindSuite(name, version);
+    const int place = suiteFinder.Find(name, version);
     if (place < 0) return kErrorSuiteFailed;
     return state.holds.Released(place) ? kNoError : kErrorNotHeld;
 }
 
-Answer<int32_t> IsEqualName(HostState&, const char* a, const char* b) {
+Answer<int32_t> IsEqualName(HostState& state, const char* a, const char* b) {
     const int32_t same = a != nullptr && b != nullptr && std::strcmp(a, b) == 0 ? 1 : 0;
-    return {same, std::to_string(same)};
+    return {same, Traced(state, [same] { return std::to_string(same); })};
 }
 
 const BasicSuite basicTable = {
@@ -91,12 +147,12 @@ Answer<void*> LoadModuleCursor(HostState& state, ModuleInstance instance, const 
     // A group once decoded is not decoded again: the module sets its cursor at every move.
     std::string error;
     if (!state.cursors.Loaded(id) && !LoadCursorGroup(*state.resources, id, &error)) return {nullptr, "null"};
-    return {state.cursors.Load(id), "cursor " + std::to_string(id)};
+    return {state.cursors.Load(id), Traced(state, [id] { return "cursor " + std::to_string(id); })};
 }
 
 Answer<void*> MakeCursorCurrent(HostState& state, void* cursor) {
     void* previous = state.cursors.Set(cursor);
-    return {previous, Token(state, previous)};
+    return {previous, Traced(state, [&] { return Token(state, previous); })};
 }
 
 // A failed read leaves the caller's buffer as it was.
@@ -110,7 +166,9 @@ Answer<int32_t> ReadKeyboardState(HostState& state, uint8_t* keys) {
     constexpr uint8_t kLeftAlt = 0xA4;
     if (state.shiftDown) keys[kVirtualKeyShift] = keys[kLeftShift] = kDown;
     if (state.altDown) keys[kVirtualKeyAlt] = keys[kLeftAlt] = kDown;
-    return {1, std::string("1") + (state.shiftDown ? " shift" : "") + (state.altDown ? " alt" : "")};
+    return {1, Traced(state, [&] {
+                return std::string("1") + (state.shiftDown ? " shift" : "") + (state.altDown ? " alt" : "");
+            })};
 }
 #endif
 

@@ -33,7 +33,7 @@ Reply ReadListString(HostState& state, PluginRef plugin, int32_t listId, int32_t
     const size_t kept = std::min(text.size(), static_cast<size_t>(capacity) - 1);
     std::memcpy(buffer, text.data(), kept);
     buffer[kept] = '\0';
-    return Success(Text(buffer));
+    return Success(state, [&] { return Text(buffer); });
 }
 
 Answer<void> ShowAlert(HostState& state, const char* text) {
@@ -47,7 +47,7 @@ Answer<int32_t> RunModal(HostState& state, PluginRef plugin, const char* name, i
                          DialogInitProc init, void* userData) {
     if (!IsOurPlugin(plugin)) return {kModalFailed, std::to_string(kModalFailed)};
     const int32_t result = state.dialogs.RunModal(name, templateId, init, userData);
-    return {result, std::to_string(result)};
+    return {result, Traced(state, [result] { return std::to_string(result); })};
 }
 
 // A fault opens no box.
@@ -55,12 +55,12 @@ Answer<int32_t> ModalFailed() { return {kModalFailed, std::to_string(kModalFaile
 
 Answer<void*> UserDataOf(HostState& state, DialogRef dialog) {
     void* data = state.dialogs.UserDataOf(dialog);
-    return {data, Token(state, data)};
+    return {data, Traced(state, [&] { return Token(state, data); })};
 }
 
 Answer<ItemRef> ItemById(HostState& state, DialogRef dialog, int32_t itemId) {
     ItemRef item = state.dialogs.ItemById(dialog, itemId);
-    return {item, Token(state, item)};
+    return {item, Traced(state, [&] { return Token(state, item); })};
 }
 
 // --- "ADM Item Suite" ---
@@ -84,7 +84,7 @@ Answer<void> SetItemText(HostState& state, ItemRef item, const char* text) {
 
 Answer<IconHandle> AddIcon(HostState& state, const IconRecord& icon) {
     const IconHandle handle = state.icons.Add(icon);
-    return {handle, HandleText("icon", handle) + " type " + std::to_string(icon.type)};
+    return {handle, Traced(state, [&] { return HandleText("icon", handle) + " type " + std::to_string(icon.type); })};
 }
 
 // A missing resource, or one that is no PNG the host could show, gives an
@@ -109,7 +109,7 @@ Answer<IconHandle> UnusableIcon(HostState& state, PluginRef, int32_t baseId, int
 Answer<uint8_t> IconType(HostState& state, IconHandle icon) {
     const IconRecord* found = state.icons.Find(IdOf(icon));
     const uint8_t type = found != nullptr ? found->type : kIconTypeUnusable;
-    return {type, std::to_string(type)};
+    return {type, Traced(state, [type] { return std::to_string(type); })};
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ Reply LayerFlag(HostState& state, LayerHandle layer, int32_t* value, bool Layer:
     const int index = LayerIndexOf(state, layer);
     if (index < 0 || value == nullptr) return kErrorBadParameter;
     *value = state.document.LayerAt(index).*flag ? 1 : 0;
-    return Success(std::to_string(*value));
+    return Success(state, [&] { return std::to_string(*value); });
 }
 
 Reply IsLayerEditable(HostState& state, LayerHandle layer, int32_t* value) {

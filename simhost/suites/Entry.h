@@ -3,7 +3,7 @@
 // host call shares, in this order,
 //   1. traces the call with its arguments (shown by type, TraceText.h);
 //   2. counts it and takes an armed fault (FaultList);
-//   3. runs Host::duringCall, which may call the module back;
+//   3. runs the during-call hook (Faults::SetDuringCall), which may call the module back;
 //   4. runs Body, or on a fault the entry's failure;
 //   5. completes the trace with the result;
 // and Body, a plain function of the current HostState and the slot's
@@ -15,6 +15,7 @@
 // fault leaves the call as it is: an entry that cannot fail.
 #pragma once
 
+#include <concepts>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -53,6 +54,12 @@ inline Reply Success(std::string written) {
 template <typename Write>
 std::string Traced(const HostState& state, Write write) {
     return state.trace.enabled ? write() : std::string();
+}
+
+// Success, with the text of what it wrote made only while the trace is on.
+template <std::invocable Write>
+Reply Success(const HostState& state, Write write) {
+    return Success(Traced(state, write));
 }
 
 // What an entry that returns a value answers: the value and its text for the trace.

@@ -15,7 +15,7 @@ Reply HitTestAt(HostState& state, ArtHandle art, const Point* point, int32_t /*o
     HitRecord record{};
     if (!state.document.HitTest(*point, IdOf(art), &record)) return kErrorWorkSpent;
     *hit = HandleOf<HitRef>(state.hits.Add(record));
-    return Success(HandleText("hit", *hit));
+    return Success(state, [&] { return HandleText("hit", *hit); });
 }
 
 Reply ReleaseHit(HostState& state, HitRef hit) { return state.hits.Release(IdOf(hit)) ? kNoError : kErrorBadParameter; }
@@ -24,7 +24,7 @@ Reply ReadHit(HostState& state, HitRef hit, HitRecord* record) {
     const HitRecord* found = state.hits.Find(IdOf(hit));
     if (found == nullptr || record == nullptr) return kErrorBadParameter;
     *record = *found;
-    return Success(Traced(state, [record] { return HitText(*record); }));
+    return Success(state, [record] { return HitText(*record); });
 }
 
 }  // namespace

@@ -42,13 +42,12 @@ void CallFault::Arm(int k, ErrorCode code) {
     failedCall_ = 0;
 }
 
-ErrorCode CallFault::Count() {
-    if (++callsMade_ != failingCall_) return kNoError;
+ErrorCode CallFault::Failed() {
     failedCall_ = callsMade_;
     return failingCallCode_;
 }
 
-ErrorCode FaultList::Take(std::string_view suite, int entry) {
+ErrorCode FaultList::TakeArmed(std::string_view suite, int entry) {
     for (Fault& fault : faults_) {
         if (fault.suite != suite || fault.entry != entry) continue;
         ++fault.seen;

@@ -62,8 +62,9 @@ public:
     void Clear() { faults_.clear(); }
 
     // The code of a fault armed for `suite` `entry` that fires now, else 0.
-    // Taken at every host call: a view, so that no name is copied.
-    ErrorCode Take(std::string_view suite, int entry);
+    // Taken at every host call: a view, so that no name is copied, and no
+    // name is even measured while nothing is armed.
+    ErrorCode Take(std::string_view suite, int entry) { return faults_.empty() ? kNoError : TakeArmed(suite, entry); }
 
     struct Fault {
         std::string suite;
@@ -77,6 +78,8 @@ public:
     const std::vector<Fault>& Armed() const { return faults_; }
 
 private:
+    ErrorCode TakeArmed(std::string_view suite, int entry);
+
     std::vector<Fault> faults_;
 };
 
@@ -88,12 +91,14 @@ public:
     // Fails the kth counted call from now on (1: the next one) with `code`.
     void Arm(int k, ErrorCode code);
     // Counts a call; `code` when it is the armed one, else 0.
-    ErrorCode Count();
+    ErrorCode Count() { return ++callsMade_ != failingCall_ ? kNoError : Failed(); }
     int CallsMade() const { return callsMade_; }
     // The number of the call the armed fault failed; 0 while it has failed none.
     int FailedCall() const { return failedCall_; }
 
 private:
+    ErrorCode Failed();
+
     int callsMade_ = 0;
     int failingCall_ = 0;  // the number of the call that fails; 0: none
     ErrorCode failingCallCode_ = 0;

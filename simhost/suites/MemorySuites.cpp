@@ -16,7 +16,7 @@ Reply AllocateBlock(HostState& state, size_t size, const char* name, void** bloc
     void* memory = state.blocks.Allocate(size, name);
     if (memory == nullptr) return kErrorOutOfMemory;
     *block = memory;
-    return Success(Token(state, memory));
+    return Success(state, [&] { return Token(state, memory); });
 }
 
 Reply FreeBlock(HostState& state, void* block) { return state.blocks.Free(block) ? kNoError : kErrorBadParameter; }

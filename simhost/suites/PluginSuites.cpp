@@ -17,14 +17,14 @@ namespace {
 Reply GetAccessRef(HostState& state, PluginRef plugin, AccessRef* access) {
     if (!IsOurPlugin(plugin) || access == nullptr) return kErrorBadParameter;
     *access = AccessToken();
-    return Success(Token(state, *access));
+    return Success(state, [&] { return Token(state, *access); });
 }
 
 // The open module's instance, by which its resources are found.
 Reply GetModuleInstance(HostState& state, AccessRef access, ModuleInstance* instance) {
     if (access != AccessToken() || instance == nullptr || state.module == nullptr) return kErrorBadParameter;
     *instance = state.module;
-    return Success(Token(state, *instance));
+    return Success(state, [&] { return Token(state, *instance); });
 }
 
 // --- "AI Plugin Suite" ---
@@ -32,7 +32,7 @@ Reply GetModuleInstance(HostState& state, AccessRef access, ModuleInstance* inst
 Reply ReadOptions(HostState& state, PluginRef plugin, int32_t* options) {
     if (!IsOurPlugin(plugin) || options == nullptr) return kErrorBadParameter;
     *options = state.optionWord;
-    return Success(std::to_string(*options));
+    return Success(state, [&] { return std::to_string(*options); });
 }
 
 Reply WriteOptions(HostState& state, PluginRef plugin, int32_t options) {

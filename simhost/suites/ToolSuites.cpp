@@ -24,7 +24,7 @@ Reply AddTool(HostState& state, PluginRef plugin, const char* name, const ToolDe
     added.options = options;
     if (state.icons.Find(IdOf(description->icon)) != nullptr) added.icons.push_back(IdOf(description->icon));
     *tool = state.toolbox.Add(std::move(added));
-    return Success(HandleText("tool", *tool));
+    return Success(state, [&] { return HandleText("tool", *tool); });
 }
 
 Reply ToolNumberByName(HostState& state, const char* name, int16_t* number) {
@@ -32,7 +32,7 @@ Reply ToolNumberByName(HostState& state, const char* name, int16_t* number) {
     const ToolboxTool* found = state.toolbox.Find(state.toolbox.Named(name));
     if (found == nullptr) return kErrorNotFound;
     *number = found->number;
-    return Success(std::to_string(*number));
+    return Success(state, [&] { return std::to_string(*number); });
 }
 
 Reply AddToolIcon(HostState& state, ToolHandle tool, IconHandle icon) {

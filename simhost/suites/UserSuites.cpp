@@ -19,18 +19,18 @@ namespace {
 // --- "AI User Suite" ---
 
 // A length-prefixed text of at most 255 characters.
-Reply NumberToText(HostState&, float value, int16_t precision, unsigned char* text) {
+Reply NumberToText(HostState& state, float value, int16_t precision, unsigned char* text) {
     if (text == nullptr || precision < 0 || precision > 20) return kErrorBadParameter;
     char buffer[400];
     const int length = std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(precision), static_cast<double>(value));
     const size_t kept = std::min<size_t>(static_cast<size_t>(std::max(length, 0)), 255);
     text[0] = static_cast<unsigned char>(kept);
     std::memcpy(text + 1, buffer, kept);
-    return Success(Text(std::string(buffer, kept).c_str()));
+    return Success(state, [&] { return Text(std::string(buffer, kept).c_str()); });
 }
 
 // The number a length-prefixed text begins with ("1abc" gives 1).
-Reply TextToNumber(HostState&, const unsigned char* text, float* value) {
+Reply TextToNumber(HostState& state, const unsigned char* text, float* value) {
     if (text == nullptr || value == nullptr) return kErrorBadParameter;
     const std::string content(reinterpret_cast<const char*>(text) + 1, text[0]);
     size_t at = 0;
@@ -57,7 +57,7 @@ Reply TextToNumber(HostState&, const unsigned char* text, float* value) {
         }
     }
     *value = std::strtof(content.substr(start, at - start).c_str(), nullptr);
-    return Success(Real(*value));
+    return Success(state, [&] { return Real(*value); });
 }
 
 // --- "AI Preference Suite" ---
@@ -69,7 +69,7 @@ Reply ReadRealPreference(HostState& state, const char* prefix, const char* key, 
     const auto it = state.preferences.find(fullKey);
     if (it == state.preferences.end()) return kErrorNoPreference;
     *value = it->second;
-    return Success(Real(*value));
+    return Success(state, [&] { return Real(*value); });
 }
 
 }  // namespace

@@ -60,18 +60,18 @@ struct Told {
 };
 
 Told ToldSoFar(const Host& host) {
-    const int alerts = static_cast<int>(host.Alerts().size());
-    return Told{host.ErrorsReported() - alerts, alerts};
+    const int alerts = static_cast<int>(host.probes().Alerts().size());
+    return Told{host.probes().ErrorsReported() - alerts, alerts};
 }
 
 SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
     SweepCheckpoint checkpoint;
     checkpoint.messages = messages;
     checkpoint.boxes = static_cast<int>(host.State().dialogs.Boxes().size());
-    checkpoint.alerts = static_cast<int>(host.Alerts().size());
-    checkpoint.holds = host.SuiteHolds();
+    checkpoint.alerts = static_cast<int>(host.probes().Alerts().size());
+    checkpoint.holds = host.probes().SuiteHolds();
     checkpoint.refusedReleases = host.State().holds.Refused();
-    checkpoint.blocks = host.LiveBlocks();
+    checkpoint.blocks = host.probes().LiveBlocks();
     checkpoint.arts = host.State().document.Arts().size();
     checkpoint.nextArt = host.State().document.NextArtId();
     checkpoint.undoSteps = host.State().document.UndoSteps();
@@ -96,7 +96,7 @@ bool HoldsCover(const Host& host, const SweepCheckpoint& plain, int plainRefused
     for (const auto& [place, count] : plain.held) {
         if (holds[static_cast<size_t>(place)] < count) return false;
     }
-    return host.SuiteHolds() == plain.holds || plain.refusedReleases == plainRefusedAtEnd;
+    return host.probes().SuiteHolds() == plain.holds || plain.refusedReleases == plainRefusedAtEnd;
 }
 
 // The tallies first, which differ for good in most runs that do not come
@@ -210,15 +210,15 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     run.code = code;
     Host host;
     if (!load(host, &run.error)) return run;
-    if (failing != nullptr) host.FailNthCall(failing->hostCall, code);
+    if (failing != nullptr) host.faults().FailNthCall(failing->hostCall, code);
     // A failing run writes down its armed call alone: formatting every call's
     // arguments for the trace is most of what a call costs.
-    const auto traceNext = [&] { host.SetTracing(failing == nullptr || host.CallsMade() + 1 == failing->hostCall); };
+    const auto traceNext = [&] { host.SetTracing(failing == nullptr || host.probes().CallsMade() + 1 == failing->hostCall); };
     traceNext();
 
     int numbered = 0;
     Told told;
-    host.duringCall = [&](std::string_view suite, int entry) {
+    host.faults().SetDuringCall([&](std::string_view suite, int entry) {
         traceNext();
         if (entry < 0) return;  // an OS call
         if (callCap > 0 && ++numbered > callCap) {
@@ -226,13 +226,13 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
                 << " host calls, the plug-in does not end" << std::endl;
             std::_Exit(kSweepBrokenStatus);
         }
-        const int made = host.CallsMade();
+        const int made = host.probes().CallsMade();
         if (failing != nullptr && made != failing->hostCall) return;
         SweptCall call{std::string(suite), entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
                        static_cast<int>(run.messages.size()), made};
         if (failing != nullptr) run.armed = std::move(call);
         if (failing == nullptr) run.calls.push_back(std::move(call));
-    };
+    });
     host.messageDone = [&](const char* selector, ErrorCode result) {
         const Told now = ToldSoFar(host);
         run.messages.push_back(
@@ -257,7 +257,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
         }
         const size_t at = line++;
         // Before its call has failed a run is the plain play itself.
-        if (plain == nullptr || host.FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) {
+        if (plain == nullptr || host.faults().FailedNthCall() != failing->hostCall || at >= plain->checkpoints.size()) {
             return true;
         }
         run.rejoined =
@@ -269,15 +269,15 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     if (!session.Play(host, discarded, options, &result, &run.error) && run.error.empty()) {
         run.error = "the session could not be played";
     }
-    host.duringCall = nullptr;
+    host.faults().SetDuringCall(nullptr);
     host.messageDone = nullptr;
-    run.failed = run.armed && host.FailedNthCall() == failing->hostCall;
+    run.failed = run.armed && host.faults().FailedNthCall() == failing->hostCall;
     run.boxes = static_cast<int>(host.dialogs().Boxes().size());
-    run.alerts = static_cast<int>(host.Alerts().size());
+    run.alerts = static_cast<int>(host.probes().Alerts().size());
     run.lines = result.linesDrawn;
-    run.blocks = host.LiveBlocks();
-    run.hits = host.OutstandingHits();
-    run.holds = host.SuiteHolds();
+    run.blocks = host.probes().LiveBlocks();
+    run.hits = host.probes().OutstandingHits();
+    run.holds = host.probes().SuiteHolds();
     run.refusedReleases = host.State().holds.Refused();
     if (run.rejoined) TakeTheRest(*plain, plain->checkpoints[line - 1], &run);
     if (failing == nullptr) run.ownFault = OwnFaultProblem(host, faultPlaces);

@@ -42,7 +42,7 @@ struct SweptCall {
     int entry = 0;
     std::string arguments;  // as the trace shows them
     int message = 0;        // the message it was made in, counted from 0
-    int hostCall = 0;       // its number among all the calls the host counts (Host::CallsMade)
+    int hostCall = 0;       // its number among all the calls the host counts (Probes::CallsMade)
 };
 
 // A message the module answered, and what it told the user.

@@ -126,7 +126,7 @@ int PluginLines(Host& host) {
     return lines;
 }
 
-int ErrorBoxes(const Host& host) { return host.ErrorsReported() - static_cast<int>(host.Alerts().size()); }
+int ErrorBoxes(const Host& host) { return host.probes().ErrorsReported() - static_cast<int>(host.probes().Alerts().size()); }
 
 bool TraceHas(const Host& host, EntryId id, const char* resultPrefix) {
     for (const auto& record : host.Trace()) {
@@ -193,9 +193,9 @@ protected:
 
     void Arm(const Site& site, ErrorCode code) {
         switch (site.kind) {
-            case Site::kAcquire: host->FailAcquire(site.suite, code, site.nth); break;
-            case Site::kRelease: host->FailRelease(site.suite, code, site.nth); break;
-            case Site::kCall: host->FailCall(site.suite, site.entry, code, site.nth); break;
+            case Site::kAcquire: host->faults().FailAcquire(site.suite, code, site.nth); break;
+            case Site::kRelease: host->faults().FailRelease(site.suite, code, site.nth); break;
+            case Site::kCall: host->faults().FailCall(site.suite, site.entry, code, site.nth); break;
         }
     }
 
@@ -231,7 +231,7 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
 
             // What is reported: the acquisition's alert once it can be shown, and one error box.
             const int walkRow = site.kind == Site::kAcquire && site.inWalk ? trax_linked::RowOfSuite(site.suite) : -1;
-            EXPECT_EQ(host->Alerts().size(), static_cast<size_t>(simhost::WalkAlerts(walkRow)));
+            EXPECT_EQ(host->probes().Alerts().size(), static_cast<size_t>(simhost::WalkAlerts(walkRow)));
             const bool reportable = !simhost::Unreported(result);
             const bool reportCanRun = simhost::ErrorBoxCanShow(walkRow) && !DropsTheErrorBox(site);
             EXPECT_EQ(ErrorBoxes(*host), reportable && reportCanRun ? 1 : 0);
@@ -252,7 +252,7 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             const int linesAtMost = scene.drags ? (undoRefused ? 2 : 1) : 0;
             EXPECT_LE(PluginLines(*host), linesAtMost) << "one line at most per press";
             if (std::string(scene.name) == "Startup") {
-                EXPECT_EQ(host->LiveBlocks(), TraceHas(*host, SIMHOST_ENTRY_ID(Blocks, AllocateBlock), "0") ? 1u : 0u);
+                EXPECT_EQ(host->probes().LiveBlocks(), TraceHas(*host, SIMHOST_ENTRY_ID(Blocks, AllocateBlock), "0") ? 1u : 0u);
                 EXPECT_EQ((host->OptionWord() & 0x2) != 0,
                           TraceHas(*host, SIMHOST_ENTRY_ID(Plugin, WriteOptions), "0"));
                 EXPECT_EQ(host->PluginTool() != nullptr, TraceHas(*host, SIMHOST_ENTRY_ID(Tool, AddTool), "0"));
@@ -274,7 +274,7 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
 
             // Nothing leaks once the press ends and the module shuts down: no
             // blocks, hit references or suite holds but those the host refused to give back.
-            host->ClearFaults();
+            host->faults().Clear();
             if (scene.drags) {
                 EXPECT_EQ(host->MouseUp(Point{160, 130}), kNoError);
             }
@@ -286,10 +286,10 @@ TEST_P(FaultSweep, EachFailingHostCallKeepsTheFailureRuleAndLeaksNothing) {
             if (site.kind == Site::kRelease) {
                 holdsRefused = site.inWalk ? kSuiteTableRows - trax_linked::RowOfSuite(site.suite) : 1;
             }
-            EXPECT_EQ(host->LiveBlocks(), freeRefused ? 1u : 0u);
-            EXPECT_EQ(host->OutstandingHits(), hitReleaseRefused ? 1u : 0u);
-            EXPECT_EQ(host->SuiteHolds(), holdsRefused);
-            EXPECT_EQ(host->UnimplementedCalls(), 0);
+            EXPECT_EQ(host->probes().LiveBlocks(), freeRefused ? 1u : 0u);
+            EXPECT_EQ(host->probes().OutstandingHits(), hitReleaseRefused ? 1u : 0u);
+            EXPECT_EQ(host->probes().SuiteHolds(), holdsRefused);
+            EXPECT_EQ(host->probes().UnimplementedCalls(), 0);
             EXPECT_EQ(suiteAcquireDepth, 0);
         }
         return !testing::Test::HasFailure();  // one failing call is enough to read

@@ -35,12 +35,12 @@ protected:
 
     void TearDown() override {
         if (host == nullptr) return;
-        host->duringCall = nullptr;
-        host->ClearFaults();
+        host->faults().SetDuringCall(nullptr);
+        host->faults().Clear();
         EXPECT_EQ(host->Shutdown(), kNoError);
-        EXPECT_EQ(host->LiveBlocks(), 0u);
-        EXPECT_EQ(host->OutstandingHits(), 0u);
-        EXPECT_EQ(host->SuiteHolds(), 0);
+        EXPECT_EQ(host->probes().LiveBlocks(), 0u);
+        EXPECT_EQ(host->probes().OutstandingHits(), 0u);
+        EXPECT_EQ(host->probes().SuiteHolds(), 0);
         LinkedHostTest::TearDown();
     }
 
@@ -48,14 +48,14 @@ protected:
     // records what the plug-in held right after the inner call came back.
     void ReenterAt(const std::string& suite, int entry, std::function<ErrorCode(Host&)> inner) {
         fired = false;
-        host->duringCall = [this, suite, entry, inner](std::string_view s, int e) {
+        host->faults().SetDuringCall([this, suite, entry, inner](std::string_view s, int e) {
             if (s != suite || e != entry || fired) return;
             fired = true;  // once: the inner call may make the same host call
             depthAtEntry = suiteAcquireDepth;
             innerResult = inner(*host);
             depthAfterInner = suiteAcquireDepth;
             slotsAfterInner = trax_linked::HeldSlots();
-        };
+        });
     }
 
     int Acquisitions(const char* suite) const {
@@ -146,7 +146,7 @@ TEST_F(Reentry, InnerCallsUseTheOuterCallsSuites) {
         ReenterAt(c.suite, c.entry, c.inner);
 
         EXPECT_EQ(c.outer(*host), c.outerResult);
-        host->duringCall = nullptr;
+        host->faults().SetDuringCall(nullptr);
 
         ASSERT_TRUE(innerResult.has_value()) << "the host never called back";
         EXPECT_EQ(*innerResult, c.innerResult);
@@ -156,10 +156,10 @@ TEST_F(Reentry, InnerCallsUseTheOuterCallsSuites) {
         EXPECT_EQ(Acquisitions(kBlocksSuiteName), c.outermostCalls) << "one walk per outermost call";
         EXPECT_EQ(suiteAcquireDepth, 0);
         EXPECT_EQ(trax_linked::HeldSlots(), "");
-        EXPECT_EQ(host->SuiteHolds(), 0);
+        EXPECT_EQ(host->probes().SuiteHolds(), 0);
         EXPECT_EQ(Boxes(kErrorDialogName) - errorBoxesBefore, c.errorBoxes);
         EXPECT_EQ(Boxes(kAboutDialogName) - aboutBoxesBefore, c.aboutBoxes);
-        EXPECT_TRUE(host->Alerts().empty());
+        EXPECT_TRUE(host->probes().Alerts().empty());
         EXPECT_LE(static_cast<int>(host->document().ArtsInPaintOrder().size()) - linesBefore, 1) << "one press, one line";
     }
 }
@@ -171,22 +171,22 @@ TEST_F(Reentry, InnerCallsUseTheOuterCallsSuites) {
 // it holds nothing more.
 TEST_F(Reentry, ACallFromTheAcquisitionAlertTakesAndGivesBackTheTableItself) {
     constexpr ErrorCode kCode = 4242;
-    host->FailAcquire(kItemSuiteName, kCode);
+    host->faults().FailAcquire(kItemSuiteName, kCode);
     ReenterAt(kAdmBasicSuiteName, 3, [](Host& h) { return h.TrackCursor(Point{100.5f, 100}); });
 
     EXPECT_EQ(host->TrackCursor(Point{400, 400}), kCode);
-    host->duringCall = nullptr;
+    host->faults().SetDuringCall(nullptr);
 
     ASSERT_TRUE(innerResult.has_value()) << "no alert was shown";
     EXPECT_EQ(*innerResult, kNoError);
     EXPECT_EQ(depthAtEntry, 0) << "the alert comes during the walk";
     EXPECT_EQ(depthAfterInner, 0);
     EXPECT_EQ(slotsAfterInner, "") << "the inner call released what it acquired";
-    EXPECT_EQ(host->Alerts().size(), 1u);
+    EXPECT_EQ(host->probes().Alerts().size(), 1u);
     EXPECT_EQ(Boxes(kErrorDialogName), 0) << "the failure is shown once";
     EXPECT_EQ(suiteAcquireDepth, 0);
     EXPECT_EQ(trax_linked::HeldSlots(), "");
-    EXPECT_EQ(host->SuiteHolds(), 0);
+    EXPECT_EQ(host->probes().SuiteHolds(), 0);
     EXPECT_EQ(host->CurrentCursorId(), kCursorOnAnchor) << "the inner call over the path's anchor set its cursor";
 }
 

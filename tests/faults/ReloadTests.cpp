@@ -122,10 +122,10 @@ protected:
             outcome.lines.push_back(line);
         }
         for (const auto& box : host.dialogs().Boxes()) outcome.boxes.push_back(box.name);
-        outcome.alerts = host.Alerts().size();
-        EXPECT_EQ(host.LiveBlocks(), 0u);
-        EXPECT_EQ(host.OutstandingHits(), 0u);
-        EXPECT_EQ(host.SuiteHolds(), 0);
+        outcome.alerts = host.probes().Alerts().size();
+        EXPECT_EQ(host.probes().LiveBlocks(), 0u);
+        EXPECT_EQ(host.probes().OutstandingHits(), 0u);
+        EXPECT_EQ(host.probes().SuiteHolds(), 0);
         EXPECT_EQ(host.GlobalsReference(), nullptr);
         return outcome;
     }

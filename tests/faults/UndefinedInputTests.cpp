@@ -53,7 +53,7 @@ TEST_F(UndefinedInput, ToolMessagesWithoutGlobalsDoNothing) {
     const char* selectors[] = {kSelectorTrackCursor, kSelectorMouseDown, kSelectorMouseDrag, kSelectorMouseUp};
     for (const bool failedStartup : {false, true}) {
         if (failedStartup) {
-            host->FailCall(kBlocksSuiteName, 0, simhost::kErrorOutOfMemory);
+            host->faults().FailCall(kBlocksSuiteName, 0, simhost::kErrorOutOfMemory);
             ASSERT_EQ(host->Startup(), simhost::kErrorOutOfMemory);
             ASSERT_EQ(pluginGlobals, nullptr);
         }
@@ -69,7 +69,7 @@ TEST_F(UndefinedInput, ToolMessagesWithoutGlobalsDoNothing) {
             EXPECT_EQ(trax_linked::HeldSlots(), "");
         }
     }
-    EXPECT_EQ(host->SuiteHolds(), 0);
+    EXPECT_EQ(host->probes().SuiteHolds(), 0);
 }
 
 // Pointer positions and constrain angles that are not finite numbers, and the
@@ -102,12 +102,12 @@ TEST_F(UndefinedInput, PointsAndAnglesThatAreNotFiniteNumbersEndEveryMessage) {
     size_t lines = 0;
     for (const auto& [layer, art] : host->document().ArtsInPaintOrder()) lines += art->madeByPlugin ? 1 : 0;
     EXPECT_EQ(lines, presses) << "one line per press";
-    EXPECT_TRUE(host->Alerts().empty());
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_TRUE(host->probes().Alerts().empty());
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
     EXPECT_EQ(host->Shutdown(), kNoError);
-    EXPECT_EQ(host->LiveBlocks(), 0u);
-    EXPECT_EQ(host->OutstandingHits(), 0u);
-    EXPECT_EQ(host->SuiteHolds(), 0);
+    EXPECT_EQ(host->probes().LiveBlocks(), 0u);
+    EXPECT_EQ(host->probes().OutstandingHits(), 0u);
+    EXPECT_EQ(host->probes().SuiteHolds(), 0);
 }
 
 }  // namespace

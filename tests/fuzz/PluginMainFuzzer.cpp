@@ -132,8 +132,8 @@ private:
     }
 
     void Step() {
-        const size_t alertsBefore = host_->Alerts().size();
-        const int reportsBefore = host_->ErrorsReported();
+        const size_t alertsBefore = host_->probes().Alerts().size();
+        const int reportsBefore = host_->probes().ErrorsReported();
         bool message = true;
         switch (in_.ConsumeIntegralInRange<int>(0, 22)) {
             case 0: host_->Startup(); break;
@@ -162,10 +162,10 @@ private:
         const std::string held = trax_linked::HeldSlots();
         if (!releaseFaultArmed_ && held.empty()) slotsMayStayFilled_ = false;
         if (!slotsMayStayFilled_ && !held.empty()) Broken("slots left filled:", held);
-        const size_t alerts = host_->Alerts().size() - alertsBefore;
-        const int boxes = host_->ErrorsReported() - reportsBefore - static_cast<int>(alerts);
+        const size_t alerts = host_->probes().Alerts().size() - alertsBefore;
+        const int boxes = host_->probes().ErrorsReported() - reportsBefore - static_cast<int>(alerts);
         if (alerts > 1 || boxes > 1) Broken("reported more than once");
-        if (host_->UnimplementedCalls() != 0) Broken("called a host entry the plug-in never calls");
+        if (host_->probes().UnimplementedCalls() != 0) Broken("called a host entry the plug-in never calls");
     }
 
     // Changes to the world between messages.
@@ -175,19 +175,19 @@ private:
             case 1: {
                 const std::string suite = Pick(in_, kFaultSuites);
                 const int entry = suite == "LoadCursorA" || suite == "GetKeyboardState" ? -1 : Pick(in_, kFaultEntries);
-                host_->FailCall(suite, entry, AnyCode(in_), in_.ConsumeIntegralInRange<int>(0, 4));
+                host_->faults().FailCall(suite, entry, AnyCode(in_), in_.ConsumeIntegralInRange<int>(0, 4));
                 break;
             }
             case 2:
-                host_->FailAcquire(suiteTable[in_.ConsumeIntegralInRange<int>(0, kSuiteTableRows - 1)].name, AnyCode(in_),
-                                   in_.ConsumeIntegralInRange<int>(0, 4));
+                host_->faults().FailAcquire(suiteTable[in_.ConsumeIntegralInRange<int>(0, kSuiteTableRows - 1)].name,
+                                           AnyCode(in_), in_.ConsumeIntegralInRange<int>(0, 4));
                 break;
             case 3:
-                host_->FailRelease(suiteTable[in_.ConsumeIntegralInRange<int>(0, kSuiteTableRows - 1)].name, AnyCode(in_),
-                                   in_.ConsumeIntegralInRange<int>(0, 4));
+                host_->faults().FailRelease(suiteTable[in_.ConsumeIntegralInRange<int>(0, kSuiteTableRows - 1)].name,
+                                           AnyCode(in_), in_.ConsumeIntegralInRange<int>(0, 4));
                 releaseFaultArmed_ = slotsMayStayFilled_ = true;
                 break;
-            case 4: host_->ClearFaults(); releaseFaultArmed_ = false; break;
+            case 4: host_->faults().Clear(); releaseFaultArmed_ = false; break;
             case 5:
                 if (in_.ConsumeBool()) {
                     host_->SetPreference(kConstrainAnglePreference, AnyAngle(in_));

@@ -60,7 +60,7 @@ private:
 // that no budget bounds.
 void ExpectCallsCharged(const simhost::Host& host) {
     const simhost::WorkMeter& meter = host.meter();
-    const auto calls = static_cast<uint64_t>(host.CallsMade());
+    const auto calls = static_cast<uint64_t>(host.probes().CallsMade());
     if (!meter.Spent() && calls * simhost::WorkPrice::kHostCall > meter.Used()) {
         Broken(std::to_string(calls) + " host calls made, but the meter has charged only " + std::to_string(meter.Used()) +
                " units");

@@ -25,11 +25,11 @@ protected:
     // the drag's result and the boxes it opened.
     ErrorCode FailingDrag(ErrorCode code, std::vector<simhost::ClosedBox>* opened) {
         const size_t before = host->dialogs().Boxes().size();
-        host->FailCall("AI Path Suite", 3, code);
+        host->faults().FailCall("AI Path Suite", 3, code);
         EXPECT_EQ(host->MouseDown(Point{10, 10}), 0);
         const ErrorCode result = host->MouseDrag(Point{60, 40});
         EXPECT_EQ(host->MouseUp(Point{60, 40}), 0);
-        host->ClearFaults();
+        host->faults().Clear();
         const auto& boxes = host->dialogs().Boxes();
         opened->assign(boxes.begin() + static_cast<std::ptrdiff_t>(before), boxes.end());
         return result;
@@ -109,7 +109,7 @@ TEST_F(BoxTest, AboutOpensTheAboutBoxWithPictureNameVersionAndCreditsAndEndsWith
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].entry, 10);
     EXPECT_EQ(items[1].entry, 12);
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
 }
 
 TEST_F(BoxTest, AboutEndsWithZeroWhenTheBoxCannotBeRun) {
@@ -117,7 +117,7 @@ TEST_F(BoxTest, AboutEndsWithZeroWhenTheBoxCannotBeRun) {
         const char* what;
         std::function<void(simhost::Host&)> arrange;
     } cases[] = {
-        {"the modal run fails", [](simhost::Host& h) { h.FailCall("ADM Dialog Suite", 1, -1); }},
+        {"the modal run fails", [](simhost::Host& h) { h.faults().FailCall("ADM Dialog Suite", 1, -1); }},
         {"the template is missing", [](simhost::Host& h) { h.dialogs().SetResources(nullptr); }},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -126,8 +126,8 @@ TEST_F(BoxTest, AboutEndsWithZeroWhenTheBoxCannotBeRun) {
         EXPECT_EQ(host->About(), 0) << "case " << i << ": " << cases[i].what;
         EXPECT_TRUE(host->dialogs().Boxes().empty()) << "case " << i;
         EXPECT_TRUE(CallsOf(kItemSuiteName).empty()) << "case " << i << ": init was not called";
-        EXPECT_EQ(host->ErrorsReported(), 0) << "case " << i;
-        host->ClearFaults();
+        EXPECT_EQ(host->probes().ErrorsReported(), 0) << "case " << i;
+        host->faults().Clear();
         host->dialogs().SetResources(host->Resources());
     }
 }
@@ -162,8 +162,8 @@ TEST_F(BoxTest, AFailingDragShowsOneErrorBoxWithTheModulesMessageAndReturnsTheCo
         ExpectErrorBox(boxes[0], message, cases[i].codeText, i);
     }
     EXPECT_FALSE(fallback.text.empty());
-    EXPECT_TRUE(host->Alerts().empty());
-    EXPECT_EQ(host->ErrorsReported(), static_cast<int>(std::size(cases)));
+    EXPECT_TRUE(host->probes().Alerts().empty());
+    EXPECT_EQ(host->probes().ErrorsReported(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(BoxTest, ANotReportedCodeOpensNoBox) {
@@ -210,16 +210,16 @@ TEST_F(BoxTest, ErrorListsGivenByTheHostChooseTheMessage) {
 // Without "ADM Dialog Suite" no box can open: the suite table's alert is all
 // the user sees, once.
 TEST_F(BoxTest, WithoutTheDialogSuiteTheAlertAppearsAndNoBox) {
-    host->FailAcquire("ADM Dialog Suite", simhost::kErrorOutOfMemory);
+    host->faults().FailAcquire("ADM Dialog Suite", simhost::kErrorOutOfMemory);
     EXPECT_EQ(host->TrackCursor(Point{5, 5}), simhost::kErrorOutOfMemory);
     EXPECT_TRUE(host->dialogs().Boxes().empty());
-    ASSERT_EQ(host->Alerts().size(), 1u);
-    EXPECT_EQ(host->Alerts()[0], "Error: -108, suite: ADM Dialog Suite, version: 3!");
-    EXPECT_EQ(host->ErrorsReported(), 1);
+    ASSERT_EQ(host->probes().Alerts().size(), 1u);
+    EXPECT_EQ(host->probes().Alerts()[0], "Error: -108, suite: ADM Dialog Suite, version: 3!");
+    EXPECT_EQ(host->probes().ErrorsReported(), 1);
 
-    host->ClearFaults();
+    host->faults().Clear();
     EXPECT_EQ(host->TrackCursor(Point{5, 5}), 0) << "the next call acquires the suite again";
-    EXPECT_EQ(host->ErrorsReported(), 1);
+    EXPECT_EQ(host->probes().ErrorsReported(), 1);
 }
 
 // The dialog manager on its own, with init procedures of the test's.

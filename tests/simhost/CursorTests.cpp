@@ -90,7 +90,7 @@ TEST_F(CursorTest, CursorAndPressFollowTheHitUnderThePointer) {
         EXPECT_EQ(start.x, cases[i].lineStart.x);
         EXPECT_EQ(start.y, cases[i].lineStart.y);
     }
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
 }
 
 // Cursor tracking sets the anchor over a hit cursor; a drag with no press shows it.
@@ -124,20 +124,20 @@ TEST_F(CursorTest, FailingHitTestLeavesCursorAndAnchorAndIsReportedOnce) {
     const int setsBefore = host->CursorSets();
 
     const ErrorCode code = simhost::kErrorBadParameter;
-    host->FailCall("AI Hit Test Suite", 0, code);
+    host->faults().FailCall("AI Hit Test Suite", 0, code);
     EXPECT_EQ(host->TrackCursor(Point{500, 500}), code);
     EXPECT_EQ(host->CursorSets(), setsBefore) << "no cursor set";
     EXPECT_EQ(host->CurrentCursorId(), kOnAnchor);
-    EXPECT_EQ(host->ErrorsReported(), 1);
+    EXPECT_EQ(host->probes().ErrorsReported(), 1);
 
     // A press whose hit test fails keeps the anchor of the tracking before it.
-    host->FailCall("AI Hit Test Suite", 3, code);  // reading the hit: the reference must still be released
+    host->faults().FailCall("AI Hit Test Suite", 3, code);  // reading the hit: the reference must still be released
     EXPECT_EQ(host->MouseDown(Point{500, 500}), code);
     EXPECT_EQ(host->MouseDrag(Point{0, 100}), 0);
     EXPECT_EQ(host->MouseUp(Point{0, 100}), 0);
     ExpectOneLineFrom(Point{0, 0});
-    EXPECT_EQ(host->ErrorsReported(), 2);
-    EXPECT_EQ(host->OutstandingHits(), 0u);
+    EXPECT_EQ(host->probes().ErrorsReported(), 2);
+    EXPECT_EQ(host->probes().OutstandingHits(), 0u);
 }
 
 TEST_F(CursorTest, CursorThatCannotBeLoadedChangesNothing) {
@@ -157,7 +157,7 @@ TEST_F(CursorTest, CursorThatCannotBeLoadedChangesNothing) {
     ASSERT_EQ(host->CurrentCursorId(), kOnSegment);
     EXPECT_EQ(host->TrackCursor(Point{1, 1}), 0) << "an anchor hit whose cursor is missing";
     EXPECT_EQ(host->CurrentCursorId(), kOnSegment);
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
 }
 
 }  // namespace

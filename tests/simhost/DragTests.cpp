@@ -126,7 +126,7 @@ TEST_F(DragTest, ShiftWithoutTheConstrainPreferenceDrawsNothingAndReportsTheCode
     EXPECT_EQ(host->MouseDrag(Point{400, 220}), simhost::kErrorNoPreference);
     EXPECT_EQ(host->MouseUp(Point{400, 220}), 0);
     EXPECT_TRUE(Lines().empty()) << "the previous line was taken back, and no new one made";
-    EXPECT_EQ(host->ErrorsReported(), 1);
+    EXPECT_EQ(host->probes().ErrorsReported(), 1);
     ASSERT_FALSE(host->dialogs().Boxes().empty());
     EXPECT_EQ(host->dialogs().Boxes().back().name, kErrorDialogName);
 }
@@ -165,7 +165,7 @@ TEST_F(DragTest, MessageForAnotherToolTakesBackTheLineAndDrawsNone) {
     EXPECT_EQ(host->MouseDrag(Point{400, 220}), 0);
     EXPECT_EQ(host->MouseUp(Point{400, 220}), 0);
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
 }
 
 TEST_F(DragTest, SeveralDragsLeaveOneLineThatTheUserUndoesAsOneStep) {

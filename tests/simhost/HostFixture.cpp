@@ -43,15 +43,15 @@ void HostTest::SetUp() {
 void HostTest::TearDown() {
     if (host == nullptr) return;
     if (host->Loaded() && started) {
-        host->ClearFaults();
+        host->faults().Clear();
         EXPECT_EQ(host->Shutdown(), 0) << "shutdown at the end of the test";
     }
     if (started) {
-        EXPECT_EQ(host->LiveBlocks(), 0u) << "host blocks still allocated";
+        EXPECT_EQ(host->probes().LiveBlocks(), 0u) << "host blocks still allocated";
     }
-    EXPECT_EQ(host->OutstandingHits(), 0u) << "hit references never released";
-    EXPECT_EQ(host->SuiteHolds(), 0) << "suites acquired and never released";
-    EXPECT_EQ(host->UnimplementedCalls(), 0) << "the module called a host entry the host leaves unimplemented";
+    EXPECT_EQ(host->probes().OutstandingHits(), 0u) << "hit references never released";
+    EXPECT_EQ(host->probes().SuiteHolds(), 0) << "suites acquired and never released";
+    EXPECT_EQ(host->probes().UnimplementedCalls(), 0) << "the module called a host entry the host leaves unimplemented";
     host.reset();
 }
 

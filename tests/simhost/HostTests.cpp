@@ -1,5 +1,6 @@
 // The substitute host's own contracts: suite acquisition, failing the kth
-// host call, the property-list check, hit geometry, number texts and string lists.
+// host call, the property-list check, hit geometry, number texts and string
+// lists, and the undo rule of each message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,15 +23,18 @@ namespace {
 
 using simhost::ResourceName;
 
+// A suite asked for by name and version, and what the acquisition answers.
+struct AcquisitionCase {
+    const char* name;
+    int32_t version;
+    ErrorCode result;
+};
+
 TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
     simhost::Host host;
     const BasicSuite* basic = simhost::BasicSuiteTable();
     const void* sentinel = &host;
-    const struct {
-        const char* name;
-        int32_t version;
-        ErrorCode result;
-    } cases[] = {
+    const AcquisitionCase cases[] = {
         {"AI Art Suite", 9, 0},
         {"AI Art Suite", 8, kErrorSuiteFailed},
         {"AI Art Suite ", 9, kErrorSuiteFailed},
@@ -50,16 +54,43 @@ TEST(HostSuites, AcquisitionChecksNameAndVersionAndCountsHolds) {
     }
     EXPECT_EQ(basic->ReleaseSuite(kArtSuiteName, kArtSuiteVersion), simhost::kErrorNotHeld)
         << "a release without a hold";
-    EXPECT_EQ(host.SuiteHolds(), 0);
+    EXPECT_EQ(host.probes().SuiteHolds(), 0);
 
-    host.FailAcquire("AI Path Suite", 77, 2);
+    host.faults().FailAcquire("AI Path Suite", 77, 2);
     const void* suite = nullptr;
     EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 0);
     EXPECT_EQ(basic->AcquireSuite(kPathSuiteName, kPathSuiteVersion, &suite), 77) << "the second acquisition fails";
-    EXPECT_EQ(host.SuiteHolds(), 1);
+    EXPECT_EQ(host.probes().SuiteHolds(), 1);
     EXPECT_EQ(basic->ReleaseSuite(kPathSuiteName, kPathSuiteVersion), 0);
     EXPECT_NE(basic->IsEqualName("Startup", "Startup"), 0);
     EXPECT_EQ(basic->IsEqualName("Startup", "startup"), 0);
+}
+
+// The host remembers where it found a suite by the address of its name: a
+// name rewritten in place, or asked for at another version, is looked up again.
+TEST(HostSuites, AcquisitionLooksAgainAtANameRewrittenInPlace) {
+    simhost::Host host;
+    const BasicSuite* basic = simhost::BasicSuiteTable();
+    const AcquisitionCase cases[] = {
+        {"AI Art Suite", 9, 0},
+        {"AI Path Suite", 4, 0},
+        {"AI Path Suite", 5, kErrorSuiteFailed},
+        {"AI Path Suitf", 4, kErrorSuiteFailed},
+        {"AI Art Suite", 9, 0},
+    };
+    char name[32];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::strcpy(name, cases[i].name);
+        const void* suite = nullptr;
+        EXPECT_EQ(basic->AcquireSuite(name, cases[i].version, &suite), cases[i].result) << "case " << i;
+        if (cases[i].result != 0) continue;
+        const void* expected = nullptr;
+        ASSERT_EQ(basic->AcquireSuite(cases[i].name, cases[i].version, &expected), 0) << "case " << i;
+        EXPECT_EQ(suite, expected) << "case " << i << ": the table of the name as it reads now";
+        EXPECT_EQ(basic->ReleaseSuite(name, cases[i].version), 0) << "case " << i;
+        EXPECT_EQ(basic->ReleaseSuite(cases[i].name, cases[i].version), 0) << "case " << i;
+    }
+    EXPECT_EQ(host.probes().SuiteHolds(), 0);
 }
 
 // The fault sweep's hook: the kth host call from now on fails as an armed
@@ -124,21 +155,21 @@ TEST(HostSuites, FailNthCallFailsTheKthHostCallWhateverItIs) {
         ASSERT_EQ(acquire(kBlocksSuiteName, kBlocksSuiteVersion, &tables.blocks), 0) << "case " << k;
         ASSERT_EQ(acquire(kPreferenceSuiteName, kPreferenceSuiteVersion, &tables.preference), 0) << "case " << k;
         ASSERT_EQ(acquire(kRealMathSuiteName, kRealMathSuiteVersion, &tables.math), 0) << "case " << k;
-        const int before = host.CallsMade();
-        host.FailNthCall(static_cast<int>(k), kCode);
+        const int before = host.probes().CallsMade();
+        host.faults().FailNthCall(static_cast<int>(k), kCode);
         for (size_t i = 0; i < std::size(calls); ++i) {
             const bool fails = i + 1 == k && calls[i].canFail;
             EXPECT_EQ(calls[i].call(tables), fails ? "fault" : "ok") << "case " << k << ", call " << i + 1 << " (" << calls[i].what << ")";
         }
-        EXPECT_EQ(host.CallsMade() - before, static_cast<int>(std::size(calls))) << "case " << k << ": every call counts";
-        EXPECT_EQ(host.FailedNthCall(), before + static_cast<int>(k)) << "case " << k << ": the call it failed";
+        EXPECT_EQ(host.probes().CallsMade() - before, static_cast<int>(std::size(calls))) << "case " << k << ": every call counts";
+        EXPECT_EQ(host.faults().FailedNthCall(), before + static_cast<int>(k)) << "case " << k << ": the call it failed";
         // A session's faults: clearing them leaves the sweep's armed, and one
         // armed for the same call gives way to it.
-        host.FailNthCall(1, kCode);
-        host.ClearFaults();
+        host.faults().FailNthCall(1, kCode);
+        host.faults().Clear();
         EXPECT_EQ(calls[1].call(tables), "fault") << "case " << k << ": not cleared with a session's faults";
-        host.FailNthCall(1, kCode);
-        host.FailRelease(kBlocksSuiteName, kCode + 1);
+        host.faults().FailNthCall(1, kCode);
+        host.faults().FailRelease(kBlocksSuiteName, kCode + 1);
         EXPECT_EQ(calls[1].call(tables), "fault") << "case " << k << ": before a session's fault";
     }
 }
@@ -358,6 +389,46 @@ TEST_F(HostStringsTest, StringListsNumberTextsAndTextNumbers) {
     }
     EXPECT_EQ(basic->ReleaseSuite(kAdmBasicSuiteName, kAdmBasicSuiteVersion), 0);
     EXPECT_EQ(basic->ReleaseSuite(kUserSuiteName, kUserSuiteVersion), 0);
+}
+
+
+// Each message's undo rule, sent with no transaction open and with one open
+// that holds a change: whether a transaction is open after it, and whether
+// that change became an undo step. The pointer is over no path, so the tool
+// itself changes nothing.
+TEST_F(StartedHostTest, EachMessageLeavesTheTransactionAsItsUndoRuleSays) {
+    constexpr Point kAway{400, 400};
+    const struct {
+        const char* message;
+        std::function<ErrorCode(simhost::Host&)> send;
+        bool openAfterNone;  // sent with none open: one is open after
+        bool openAfterOpen;  // sent with one open: one is open after
+        bool committed;      // sent with one open: its change is an undo step after
+    } cases[] = {
+        {"About", [](simhost::Host& h) { return h.About(); }, false, true, false},
+        {"Track Cursor", [&](simhost::Host& h) { return h.TrackCursor(kAway); }, false, true, false},
+        {"Mouse Down", [&](simhost::Host& h) { return h.MouseDown(kAway); }, true, true, true},
+        {"Mouse Drag", [&](simhost::Host& h) { return h.MouseDrag(kAway); }, true, true, false},
+        {"Mouse Up", [&](simhost::Host& h) { return h.MouseUp(kAway); }, false, false, true},
+        {"a tool selector as sent", [&](simhost::Host& h) { return h.SendTool(kSelectorTrackCursor, kAway); }, false,
+         true, false},
+    };
+    simhost::Document& d = host->document();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_FALSE(d.TransactionOpen()) << "case " << i;
+        EXPECT_EQ(cases[i].send(*host), kNoError) << "case " << i << " (" << cases[i].message << "), none open";
+        EXPECT_EQ(d.TransactionOpen(), cases[i].openAfterNone) << "case " << i << " (" << cases[i].message << ")";
+        d.CommitTransaction();
+
+        d.OpenTransaction();
+        int32_t made = 0;
+        ASSERT_EQ(d.CreateArt(kArtTypePath, kPaintOrderAboveAll, 0, &made), kNoError) << "case " << i;
+        const size_t steps = d.UndoSteps();
+        EXPECT_EQ(cases[i].send(*host), kNoError) << "case " << i << " (" << cases[i].message << "), one open";
+        EXPECT_EQ(d.TransactionOpen(), cases[i].openAfterOpen) << "case " << i << " (" << cases[i].message << ")";
+        EXPECT_EQ(d.UndoSteps() - steps, cases[i].committed ? 1u : 0u) << "case " << i << " (" << cases[i].message << ")";
+        d.CommitTransaction();
+    }
 }
 
 }  // namespace

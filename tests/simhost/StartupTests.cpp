@@ -71,8 +71,8 @@ TEST_F(StartupTest, SuccessfulStartupCallsTheHostInOrderAndRegistersTheTool) {
     ASSERT_EQ(tool.icons.size(), 2u);
     EXPECT_EQ(host->FindIcon(tool.icons[0])->resourceId, kFirstIcon);
     EXPECT_EQ(host->FindIcon(tool.icons[1])->resourceId, kSecondIcon);
-    EXPECT_EQ(host->LiveBlocks(), 1u) << "the globals block";
-    EXPECT_EQ(host->ErrorsReported(), 0);
+    EXPECT_EQ(host->probes().LiveBlocks(), 1u) << "the globals block";
+    EXPECT_EQ(host->probes().ErrorsReported(), 0);
 }
 
 TEST_F(StartupTest, OptionWordGetsBitTwoAndKeepsTheOthers) {
@@ -131,9 +131,9 @@ TEST_F(StartupTest, UnusableIconsEndStartupAtTheFirstAndAreSkippedAtTheSecond) {
         for (const auto& call : CallsOf(kToolSuiteName)) {
             EXPECT_NE(call.entry, TRAX_ENTRY_NUMBER(ToolSuite, AddToolIcon)) << "no second icon to give";
         }
-        EXPECT_EQ(host->ErrorsReported(), cases[i].result == 0 ? 0 : 1);
+        EXPECT_EQ(host->probes().ErrorsReported(), cases[i].result == 0 ? 0 : 1);
         EXPECT_EQ(host->Shutdown(), 0);
-        EXPECT_EQ(host->LiveBlocks(), 0u);
+        EXPECT_EQ(host->probes().LiveBlocks(), 0u);
     }
 }
 
@@ -142,17 +142,17 @@ TEST_F(StartupTest, ShutdownNullsTheGlobalsReferenceEvenWhenItCannotFreeTheBlock
     int sentinel = 0;
 
     // The call's own walk acquires "SP Blocks Suite" first; the handler's hold is the second.
-    host->FailAcquire("SP Blocks Suite", 0x54455354, 2);
+    host->faults().FailAcquire("SP Blocks Suite", 0x54455354, 2);
     host->SetGlobalsReference(&sentinel);
     EXPECT_EQ(host->Shutdown(), 0x54455354);
     EXPECT_EQ(host->GlobalsReference(), nullptr);
-    EXPECT_EQ(host->LiveBlocks(), 1u) << "the block is not freed without the suite";
+    EXPECT_EQ(host->probes().LiveBlocks(), 1u) << "the block is not freed without the suite";
 
-    host->ClearFaults();
+    host->faults().Clear();
     host->SetGlobalsReference(&sentinel);
     EXPECT_EQ(host->Shutdown(), 0);
     EXPECT_EQ(host->GlobalsReference(), nullptr);
-    EXPECT_EQ(host->LiveBlocks(), 0u);
+    EXPECT_EQ(host->probes().LiveBlocks(), 0u);
     started = false;
 }
 
