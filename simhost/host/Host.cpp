@@ -74,6 +74,26 @@ constexpr bool RowsInMessageOrder() {
 }
 static_assert(RowsInMessageOrder(), "kMessages has one row per Host::Message, in its order");
 
+// The 'wx86' property's value: the entry point's name, ended by a zero within
+// the value. The name goes on into the loader's look-up and into messages, so
+// its length is bounded.
+bool ReadEntryPointName(const ByteCursor& value, uint32_t length, const InputBudget& budget, std::string* name,
+                        std::string* error) {
+    const auto* begin = reinterpret_cast<const char*>(value.bytes.data());
+    const size_t nameLength = strnlen(begin, length);
+    if (nameLength == length) {
+        *error = "property list \"PIPL\" 16000: the entry-point name is not terminated";
+        return false;
+    }
+    if (nameLength > budget.peNameLength) {
+        *error = "property list \"PIPL\" 16000: the entry-point name is longer than " +
+                 std::to_string(budget.peNameLength) + " bytes";
+        return false;
+    }
+    name->assign(begin, nameLength);
+    return true;
+}
+
 }  // namespace
 
 std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, std::string* error,
@@ -112,19 +132,7 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
             list.interfaceVersion = static_cast<int32_t>(value.U32());
             haveVersion = true;
         } else if (key == static_cast<uint32_t>(FourChars("wx86"))) {
-            const auto* begin = reinterpret_cast<const char*>(value.bytes.data());
-            const size_t nameLength = strnlen(begin, length);
-            if (nameLength == length) {
-                *error = "property list \"PIPL\" 16000: the entry-point name is not terminated";
-                return std::nullopt;
-            }
-            // The name goes on into the loader's look-up and into messages.
-            if (nameLength > budget.peNameLength) {
-                *error = "property list \"PIPL\" 16000: the entry-point name is longer than " +
-                         std::to_string(budget.peNameLength) + " bytes";
-                return std::nullopt;
-            }
-            list.entryPoint.assign(begin, nameLength);
+            if (!ReadEntryPointName(value, length, budget, &list.entryPoint, error)) return std::nullopt;
             haveEntry = true;
         }
     }
@@ -134,17 +142,14 @@ std::optional<PropertyList> ReadPropertyList(const ResourceSource& resources, st
     }
     if (!haveKind || list.kind != static_cast<uint32_t>(FourChars("SPEA"))) {
         *error = "property list \"PIPL\" 16000: the module is not of kind 'SPEA'";
-        return std::nullopt;
-    }
-    if (!haveVersion || list.interfaceVersion != 2) {
+    } else if (!haveVersion || list.interfaceVersion != 2) {
         *error = "property list \"PIPL\" 16000: interface version ('ivrs') is not 2";
-        return std::nullopt;
-    }
-    if (!haveEntry || list.entryPoint.empty()) {
+    } else if (!haveEntry || list.entryPoint.empty()) {
         *error = "property list \"PIPL\" 16000 names no entry point ('wx86')";
-        return std::nullopt;
+    } else {
+        return list;
     }
-    return list;
+    return std::nullopt;
 }
 
 // The state's constructor refuses a second host.

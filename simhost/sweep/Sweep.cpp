@@ -203,6 +203,31 @@ std::string SweepTooLarge(size_t calls, const SweepOptions& options) {
     return "";
 }
 
+namespace {
+
+// The plain play's state at the end of a line, which a failing run that
+// reaches it again has rejoined; and where each fault still armed was armed.
+void KeepCheckpoint(Host& host, const std::string& where, SweepRun* run, std::vector<std::string>* faultPlaces) {
+    run->checkpoints.push_back(Checkpoint(host, run->messages.size()));
+    run->checkpoints.back().fingerprint = HostFingerprint(host);
+    run->checkpoints.back().held = Held(host);
+    TrackFaults(host, where, faultPlaces);
+}
+
+// What a run leaves once its session has played: what the user was told, and
+// what stays drawn and held.
+void ReadWhatIsLeft(Host& host, const PlayResult& result, SweepRun* run) {
+    run->boxes = static_cast<int>(host.dialogs().Boxes().size());
+    run->alerts = static_cast<int>(host.probes().Alerts().size());
+    run->lines = result.linesDrawn;
+    run->blocks = host.probes().LiveBlocks();
+    run->hits = host.probes().OutstandingHits();
+    run->holds = host.probes().SuiteHolds();
+    run->refusedReleases = host.State().holds.Refused();
+}
+
+}  // namespace
+
 SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
                       ErrorCode code, int callCap, std::ostream& out, const SweepRun* plain) {
     SweepRun run;
@@ -249,10 +274,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     size_t line = 0;
     options.afterStep = [&](const std::string& where) {
         if (failing == nullptr) {
-            run.checkpoints.push_back(Checkpoint(host, run.messages.size()));
-            run.checkpoints.back().fingerprint = HostFingerprint(host);
-            run.checkpoints.back().held = Held(host);
-            TrackFaults(host, where, &faultPlaces);
+            KeepCheckpoint(host, where, &run, &faultPlaces);
             return true;
         }
         const size_t at = line++;
@@ -272,13 +294,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     host.faults().SetDuringCall(nullptr);
     host.messageDone = nullptr;
     run.failed = run.armed && host.faults().FailedNthCall() == failing->hostCall;
-    run.boxes = static_cast<int>(host.dialogs().Boxes().size());
-    run.alerts = static_cast<int>(host.probes().Alerts().size());
-    run.lines = result.linesDrawn;
-    run.blocks = host.probes().LiveBlocks();
-    run.hits = host.probes().OutstandingHits();
-    run.holds = host.probes().SuiteHolds();
-    run.refusedReleases = host.State().holds.Refused();
+    ReadWhatIsLeft(host, result, &run);
     if (run.rejoined) TakeTheRest(*plain, plain->checkpoints[line - 1], &run);
     if (failing == nullptr) run.ownFault = OwnFaultProblem(host, faultPlaces);
     return run;
@@ -308,49 +324,57 @@ std::string FaultlessRunProblem(const SweepRun& faultless) {
     return "";
 }
 
-RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
-    RunVerdict verdict;
-    std::vector<std::string>& breaches = verdict.breaches;
+namespace {
+
+// The message the armed call failed in, once the run is shown to have failed
+// the call the plain play made at that place; null, with why in `verdict`, otherwise.
+const SweptMessage* FailedMessage(const SweepRun& faultless, const SweepRun& run, RunVerdict* verdict) {
+    std::vector<std::string>& breaches = verdict->breaches;
     const size_t index = static_cast<size_t>(run.number - 1);
     if (run.number < 1 || index >= faultless.calls.size()) {
         breaches.push_back("call " + std::to_string(run.number) + " is not among the " +
                            std::to_string(faultless.calls.size()) + " calls of the run without a fault");
-        return verdict;
+        return nullptr;
     }
     const SweptCall& call = faultless.calls[index];
     if (run.armed && !run.failed) {
-        verdict.sweepError = "the host did not fail call " + std::to_string(run.number) + " (" + CallText(*run.armed) +
-                             "), armed to fail with " + CodeText(run.code) + ": the run is not judged";
-        return verdict;
+        verdict->sweepError = "the host did not fail call " + std::to_string(run.number) + " (" +
+                              CallText(*run.armed) + "), armed to fail with " + CodeText(run.code) +
+                              ": the run is not judged";
+        return nullptr;
     }
     if (!run.error.empty()) breaches.push_back("the run could not be played: " + run.error);
     if (!run.armed) {
         breaches.push_back("call " + std::to_string(run.number) + " (" + CallText(call) + ") was not made");
-        return verdict;
+        return nullptr;
     }
     // Arguments aside: pointers among them need not repeat.
     if (CallText(*run.armed) != CallText(call) || run.armed->message != call.message) {
         breaches.push_back("the replay's call " + std::to_string(run.number) + " is " + CallText(*run.armed) +
                            ", not " + CallText(call) + ": the session does not replay the same calls");
-        return verdict;
+        return nullptr;
     }
     const size_t at = static_cast<size_t>(call.message);
     if (at >= run.messages.size()) {
         breaches.push_back("the message of call " + std::to_string(run.number) + " did not return");
-        return verdict;
+        return nullptr;
     }
-    const SweptMessage& message = run.messages[at];
+    return &run.messages[at];
+}
 
-    // The failing message's result.
+// The failing message's result, and what the user is told: an acquisition the
+// walk could not make raises the alert once the alert's suite is held, and a
+// reported failure shows its box once the box's suites are held; no other
+// message shows more than its own failure's box.
+void JudgeTheTelling(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+                     std::vector<std::string>& breaches) {
+    const size_t index = static_cast<size_t>(run.number - 1);
+    const SweptCall& call = faultless.calls[index];
     const ErrorCode expected = ExpectedResult(call.suite, call.entry, call.arguments, run.code, kNoError);
     if (message.result != expected) {
         breaches.push_back(Quoted(message.selector) + " returned " + CodeText(message.result) + ", not " +
                            CodeText(expected));
     }
-
-    // What the user is told: an acquisition the walk could not make raises the
-    // alert once the alert's suite is held, and a reported failure shows its
-    // box once the box's suites are held.
     const int walkRow = WalkRow(faultless, index);
     const int alerts = WalkAlerts(walkRow);
     if (message.alerts != alerts || run.alerts != alerts) {
@@ -364,21 +388,25 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     }
     for (size_t i = 0; i < run.messages.size(); ++i) {
         const SweptMessage& other = run.messages[i];
-        if (i == at) continue;
+        if (&other == &message) continue;
         if (other.errorBoxes > (Unreported(other.result) ? 0 : 1)) {
             breaches.push_back("message " + std::to_string(i + 1) + ", " + Quoted(other.selector) + ", showed " +
                                std::to_string(other.errorBoxes) + " error boxes for " + CodeText(other.result));
         }
     }
+}
 
-    // The messages still to come: the refusal leaves nothing broken for them.
-    // Only a "Startup" that failed may leave the host without the module's
-    // tool, and so without the tool's messages to send.
+// The messages still to come: the refusal leaves nothing broken for them.
+// Only a "Startup" that failed may leave the host without the module's tool,
+// and so without the tool's messages to send.
+void JudgeTheMessagesAfter(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+                           std::vector<std::string>& breaches) {
     if (run.messages.size() != faultless.messages.size()) {
         breaches.push_back("the run had " + std::to_string(run.messages.size()) + " messages, " +
                            std::to_string(faultless.messages.size()) + " without a fault");
     }
     const bool startupFailed = message.selector == kSelectorStartup && message.result != kNoError;
+    const size_t at = static_cast<size_t>(&message - run.messages.data());
     for (size_t i = at + 1; i < std::min(run.messages.size(), faultless.messages.size()); ++i) {
         const SweptMessage& later = run.messages[i];
         const SweptMessage& clean = faultless.messages[i];
@@ -395,8 +423,13 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
         }
         break;  // the first is enough: the ones after it are likely its echo
     }
+}
 
-    // What stays done, and what stays held: only what the host refused to take back.
+// What stays done, and what stays held: only what the host refused to take back.
+void JudgeWhatIsLeft(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+                     std::vector<std::string>& breaches) {
+    const size_t index = static_cast<size_t>(run.number - 1);
+    const SweptCall& call = faultless.calls[index];
     const bool undoRefused = RefusalKeepsALine(call.suite, call.entry);
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
         breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
@@ -410,6 +443,17 @@ RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
         breaches.push_back(std::to_string(run.hits) + " hit records left");
     const int holdsKept = IsRelease(call) ? ReleasesFrom(faultless, index) : 0;
     if (run.holds < 0 || run.holds > holdsKept) breaches.push_back(std::to_string(run.holds) + " suite holds left");
+}
+
+}  // namespace
+
+RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
+    RunVerdict verdict;
+    const SweptMessage* message = FailedMessage(faultless, run, &verdict);
+    if (message == nullptr) return verdict;
+    JudgeTheTelling(faultless, run, *message, verdict.breaches);
+    JudgeTheMessagesAfter(faultless, run, *message, verdict.breaches);
+    JudgeWhatIsLeft(faultless, run, *message, verdict.breaches);
     return verdict;
 }
 
