@@ -743,12 +743,17 @@ function endlessSession() {
   return ['document 400 300', 'layer Art', ...Array(60).fill(path), ...Array(500000).fill('move 200 150'), ''].join('\n');
 }
 
+// Moves in one call that keep the program busy for a second or two, longer
+// than the pointer's 60 events take to send, even on a quick machine; well
+// within a session's work budget, which takes some 950,000 of them.
+const kSlowMoves = 700000;
+
 test('pointer moves behind a slow call give way to the latest; the press and release stay, and the session replays natively', async (t) => {
   const page = await openPage(t);
   const before = await drawnLines(page);
   const playedBefore = (await page.evaluate(() => window.traxPage.session())).length;
   // A call the program takes a while over: a great many moves in one go.
-  await page.evaluate(() => { window.traxPage.play(Array(300000).fill('move 5 5').join('\n')); });
+  await page.evaluate((n) => { window.traxPage.play(Array(n).fill("move 5 5").join("\n")); }, kSlowMoves);
   const from = await toPage(page, 110, 330);
   const to = await toPage(page, 210, 372);
   const steps = 30;
@@ -757,10 +762,11 @@ test('pointer moves behind a slow call give way to the latest; the press and rel
   for (let k = 1; k <= steps; k += 1) await page.mouse.move(from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps);
   await page.mouse.up();
   assert.equal(await page.isVisible('#working'), true, 'the slow call was over before the pointer\'s events');
+  await settled(page);
   const line = await oneNewLine(page, before);
   assert.ok(Math.abs(line.x1 - 110) < 0.01 && Math.abs(line.y1 - 330) < 0.01, `starts at (${line.x1}, ${line.y1})`);
   assert.ok(offRay(line.angle, 30, 60) < 0.01, `${line.angle}°`);
-  const played = (await page.evaluate(() => window.traxPage.session())).slice(playedBefore).split('\n').slice(300000);
+  const played = (await page.evaluate(() => window.traxPage.session())).slice(playedBefore).split('\n').slice(kSlowMoves);
   const count = (verb) => played.filter((l) => l.startsWith(`${verb} `)).length;
   assert.equal(count('down'), 1, played.join('\n'));
   assert.equal(count('up'), 1, played.join('\n'));
