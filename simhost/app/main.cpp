@@ -77,6 +77,11 @@ std::string Counted(int count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+int Failure(const std::string& message) {
+    std::cerr << "simhost: " << message << "\n";
+    return kExitFailure;
+}
+
 int BadInput(const std::string& message) {
     std::cerr << "simhost: " << message << "\n";
     return kExitBadInput;
@@ -121,10 +126,71 @@ int SweepSession(const simhost::ProgramSettings& settings) {
         case SweepEnd::kKept: return 0;
         case SweepEnd::kBroken: return kSweepBrokenStatus;
         case SweepEnd::kSweepError: return kSweepErrorStatus;
-        case SweepEnd::kNoModule: std::cerr << "simhost: " << error << "\n"; return kExitFailure;
+        case SweepEnd::kNoModule: return Failure(error);
         case SweepEnd::kUnsweepable: return BadInput(error);
     }
     return kExitFailure;
+}
+
+// Writes the drawing, then each box's picture (making their folder first).
+int WritePictures(const std::filesystem::path& svg, const std::string& drawing, const std::filesystem::path& dir,
+                  const std::vector<BoxFile>& boxes, bool machine) {
+    std::string error;
+    if (!simhost::WriteFileAtomically(svg, drawing, &error)) return Failure(error);
+    if (!boxes.empty() && !dir.empty()) {
+        std::error_code failure;
+        std::filesystem::create_directories(dir, failure);
+        if (failure) return Failure("cannot make " + dir.string() + ": " + failure.message());
+    }
+    for (const BoxFile& box : boxes) {
+        if (!simhost::WriteFileAtomically(box.path, box.picture, &error)) return Failure(error);
+        if (!machine) std::cout << "simhost: box \"" << box.title << "\" drawn in " << box.path.string() << "\n";
+    }
+    return 0;
+}
+
+void PrintSummary(const simhost::PlayResult& result, const std::filesystem::path& svg) {
+    std::cout << "simhost: " << Counted(result.linesDrawn - result.emptyPaths, "line") << " drawn, ";
+    if (result.emptyPaths > 0) std::cout << Counted(result.emptyPaths, "drag") << " drew no line, ";
+    std::cout << Counted(result.errorsReported, "error") << " reported; picture: " << svg.string() << "\n";
+}
+
+// SESSION, or the demo without one: played, then its drawing and its boxes'
+// pictures written beside it (or where --svg and --boxes say).
+int PlaySession(simhost::ProgramSettings& settings) {
+    using namespace simhost;
+    std::filesystem::path& svg = settings.svg;
+    std::string text;
+    std::string sessionName = "demo.session";
+    if (settings.session.empty()) {
+        text = kDemoSession;
+        if (svg.empty()) svg = "trax-demo.svg";
+    } else {
+        if (!ReadFile(settings.session, &text)) return BadInput("cannot read session file " + settings.session);
+        sessionName = settings.session;
+        if (svg.empty()) svg = std::filesystem::path(settings.session).stem().string() + ".svg";
+    }
+    std::string error;
+    const auto session = Session::Parse(text, sessionName, &error);
+    if (!session) return BadInput(error);
+
+    Host host;
+    host.dialogs().holdMs = settings.holdMs;
+    // Writing down every host call is most of a message's cost: only --trace prints them.
+    host.SetTracing(settings.play.trace);
+    if (!host.Load(settings.module, settings.resources, &error)) return Failure(error);
+    PlayResult result;
+    if (!session->Play(host, std::cout, settings.play, &result, &error)) return BadInput(error);
+
+    const auto drawing = RenderSvg(host.document(), &error);
+    if (!drawing) return Failure(svg.string() + ": " + error + "; nothing written");
+    const std::filesystem::path dir = settings.boxes.empty() ? svg.parent_path() : settings.boxes;
+    const auto boxes = BoxPictures(host, dir, svg.stem().string());
+    // The pictures are bytes written too: the session's budget pays for them as for its report.
+    if (!ChargePictures(host, *drawing, boxes, sessionName, &error)) return BadInput(error);
+    if (const int status = WritePictures(svg, *drawing, dir, boxes, settings.play.machine); status != 0) return status;
+    if (!settings.play.machine) PrintSummary(result, svg);
+    return 0;
 }
 
 }  // namespace
@@ -140,69 +206,5 @@ int main(int argc, char** argv) {
         WriteHelp(std::cout);
         return 0;
     }
-    if (!settings.sweep.empty()) return SweepSession(settings);
-    const std::string& sessionPath = settings.session;
-    std::filesystem::path& svg = settings.svg;
-    const PlayOptions& options = settings.play;
-
-    std::string text;
-    std::string sessionName = "demo.session";
-    if (sessionPath.empty()) {
-        text = kDemoSession;
-        if (svg.empty()) svg = "trax-demo.svg";
-    } else {
-        if (!ReadFile(sessionPath, &text)) return BadInput("cannot read session file " + sessionPath);
-        sessionName = sessionPath;
-        if (svg.empty()) svg = std::filesystem::path(sessionPath).stem().string() + ".svg";
-    }
-
-    std::string error;
-    const auto session = Session::Parse(text, sessionName, &error);
-    if (!session) return BadInput(error);
-
-    Host host;
-    host.dialogs().holdMs = settings.holdMs;
-    // Writing down every host call is most of a message's cost: only --trace prints them.
-    host.SetTracing(options.trace);
-    if (!host.Load(settings.module, settings.resources, &error)) {
-        std::cerr << "simhost: " << error << "\n";
-        return kExitFailure;
-    }
-    PlayResult result;
-    if (!session->Play(host, std::cout, options, &result, &error)) return BadInput(error);
-
-    const auto drawing = RenderSvg(host.document(), &error);
-    if (!drawing) {
-        std::cerr << "simhost: " << svg.string() << ": " << error << "; nothing written\n";
-        return kExitFailure;
-    }
-    const std::filesystem::path dir = settings.boxes.empty() ? svg.parent_path() : settings.boxes;
-    const auto boxes = BoxPictures(host, dir, svg.stem().string());
-    // The pictures are bytes written too: the session's budget pays for them as for its report.
-    if (!ChargePictures(host, *drawing, boxes, sessionName, &error)) return BadInput(error);
-    if (!WriteFileAtomically(svg, *drawing, &error)) {
-        std::cerr << "simhost: " << error << "\n";
-        return kExitFailure;
-    }
-    if (!boxes.empty()) {
-        std::error_code failure;
-        if (!dir.empty()) std::filesystem::create_directories(dir, failure);
-        if (failure) {
-            std::cerr << "simhost: cannot make " << dir.string() << ": " << failure.message() << "\n";
-            return kExitFailure;
-        }
-    }
-    for (const BoxFile& box : boxes) {
-        if (!WriteFileAtomically(box.path, box.picture, &error)) {
-            std::cerr << "simhost: " << error << "\n";
-            return kExitFailure;
-        }
-        if (!options.machine) std::cout << "simhost: box \"" << box.title << "\" drawn in " << box.path.string() << "\n";
-    }
-    if (!options.machine) {
-        std::cout << "simhost: " << Counted(result.linesDrawn - result.emptyPaths, "line") << " drawn, ";
-        if (result.emptyPaths > 0) std::cout << Counted(result.emptyPaths, "drag") << " drew no line, ";
-        std::cout << Counted(result.errorsReported, "error") << " reported; picture: " << svg.string() << "\n";
-    }
-    return 0;
+    return settings.sweep.empty() ? PlaySession(settings) : SweepSession(settings);
 }

@@ -108,6 +108,61 @@ struct PeLayout {
     }
 };
 
+// The optional header from `start` (`in` is past its magic): the size of the
+// headers and the data directories.
+bool ReadDirectories(ByteCursor& in, size_t start, uint16_t optionalSize, PeLayout* pe, std::string* why) {
+    size_t directoryCountAt = 0;
+    if (pe->optionalMagic == kOptionalMagicPe32) {
+        directoryCountAt = 92;
+    } else if (pe->optionalMagic == kOptionalMagicPe32Plus) {
+        directoryCountAt = 108;
+    } else {
+        *why = "unknown optional header magic";
+        return false;
+    }
+    if (optionalSize < directoryCountAt + 4) {
+        *why = "optional header too small";
+        return false;
+    }
+    in.Seek(start + 60);
+    pe->sizeOfHeaders = in.U32();
+    in.Seek(start + directoryCountAt);
+    const uint32_t directoryCount = in.U32();
+    if (!in.ok || directoryCount > 16 || directoryCountAt + 4 + directoryCount * 8 > optionalSize) {
+        *why = "damaged data directories";
+        return false;
+    }
+    for (uint32_t i = 0; i < directoryCount; ++i) {
+        pe->directories[i].rva = in.U32();
+        pe->directories[i].size = in.U32();
+    }
+    return true;
+}
+
+// The section table, from where `in` stands.
+bool ReadSections(ByteCursor& in, uint16_t sectionCount, PeLayout* pe, std::string* why) {
+    // Every address the readers look up walks the section table.
+    if (sectionCount > pe->budget->peSections) {
+        *why = "more than " + std::to_string(pe->budget->peSections) + " sections";
+        return false;
+    }
+    for (uint16_t i = 0; i < sectionCount && in.ok; ++i) {
+        Section s;
+        in.Skip(8);  // name
+        s.virtualSize = in.U32();
+        s.virtualAddress = in.U32();
+        s.rawSize = in.U32();
+        s.rawOffset = in.U32();
+        in.Skip(16);  // relocations, line numbers, their counts, characteristics
+        pe->sections.push_back(s);
+    }
+    if (!in.ok) {
+        *why = "truncated section table";
+        return false;
+    }
+    return true;
+}
+
 std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, const InputBudget& budget, std::string* why) {
     PeLayout pe;
     pe.file = file;
@@ -135,51 +190,9 @@ std::optional<PeLayout> ParseHeaders(std::span<const uint8_t> file, const InputB
         *why = "truncated file header";
         return std::nullopt;
     }
-    size_t directoryCountAt = 0;
-    if (pe.optionalMagic == kOptionalMagicPe32) {
-        directoryCountAt = 92;
-    } else if (pe.optionalMagic == kOptionalMagicPe32Plus) {
-        directoryCountAt = 108;
-    } else {
-        *why = "unknown optional header magic";
-        return std::nullopt;
-    }
-    if (optionalSize < directoryCountAt + 4) {
-        *why = "optional header too small";
-        return std::nullopt;
-    }
-    in.Seek(optionalStart + 60);
-    pe.sizeOfHeaders = in.U32();
-    in.Seek(optionalStart + directoryCountAt);
-    const uint32_t directoryCount = in.U32();
-    if (!in.ok || directoryCount > 16 || directoryCountAt + 4 + directoryCount * 8 > optionalSize) {
-        *why = "damaged data directories";
-        return std::nullopt;
-    }
-    for (uint32_t i = 0; i < directoryCount; ++i) {
-        pe.directories[i].rva = in.U32();
-        pe.directories[i].size = in.U32();
-    }
-    // Every address the readers look up walks the section table.
-    if (sectionCount > budget.peSections) {
-        *why = "more than " + std::to_string(budget.peSections) + " sections";
-        return std::nullopt;
-    }
+    if (!ReadDirectories(in, optionalStart, optionalSize, &pe, why)) return std::nullopt;
     in.Seek(optionalStart + optionalSize);
-    for (uint16_t i = 0; i < sectionCount && in.ok; ++i) {
-        Section s;
-        in.Skip(8);  // name
-        s.virtualSize = in.U32();
-        s.virtualAddress = in.U32();
-        s.rawSize = in.U32();
-        s.rawOffset = in.U32();
-        in.Skip(16);  // relocations, line numbers, their counts, characteristics
-        pe.sections.push_back(s);
-    }
-    if (!in.ok) {
-        *why = "truncated section table";
-        return std::nullopt;
-    }
+    if (!ReadSections(in, sectionCount, &pe, why)) return std::nullopt;
     return pe;
 }
 

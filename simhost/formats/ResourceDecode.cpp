@@ -321,8 +321,10 @@ std::optional<RgbaImage> DecodePng(const std::vector<uint8_t>& png, std::string*
     return image;
 }
 
-std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error,
-                                           const InputBudget& budget) {
+namespace {
+
+// The id of the first image a cursor group lists.
+std::optional<uint16_t> CursorImageId(const ResourceSource& source, uint16_t groupId, std::string* error) {
     const auto* group = FindOrFail(source, kResourceCursorGroup, groupId, "cursor group", error);
     if (group == nullptr) return std::nullopt;
     ByteCursor dir(*group);
@@ -335,9 +337,59 @@ std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_
         *error = "damaged cursor group " + std::to_string(groupId);
         return std::nullopt;
     }
-    const auto* data = FindOrFail(source, kResourceCursor, imageId, "cursor image", error);
+    return imageId;
+}
+
+// A two-colour palette: black, white, or a colour the screen cannot show here.
+std::array<CursorPixel, 2> ReadCursorPalette(ByteCursor& in) {
+    std::array<CursorPixel, 2> palette{};
+    for (CursorPixel& entry : palette) {
+        const uint8_t blue = in.U8(), green = in.U8(), red = in.U8();
+        in.U8();
+        if (red == 0 && green == 0 && blue == 0) entry = CursorPixel::Black;
+        else if (red == 255 && green == 255 && blue == 255) entry = CursorPixel::White;
+        else entry = CursorPixel::Inverted;  // marks a colour the screen cannot show here
+    }
+    return palette;
+}
+
+// The XOR mask then the AND mask, stored bottom-up, into the cursor's pixels.
+bool ReadCursorMasks(ByteCursor& in, const std::array<CursorPixel, 2>& palette, const std::string& what,
+                     CursorImage* cursor, std::string* error) {
+    const size_t stride = (static_cast<size_t>(cursor->width) + 31) / 32 * 4;
+    const auto xorMask = in.Take(stride * static_cast<size_t>(cursor->height));
+    const auto andMask = in.Take(stride * static_cast<size_t>(cursor->height));
+    if (!in.ok) {
+        *error = what + " is shorter than its masks";
+        return false;
+    }
+    for (int y = 0; y < cursor->height; ++y) {
+        const size_t row = static_cast<size_t>(cursor->height - 1 - y) * stride;
+        for (int x = 0; x < cursor->width; ++x) {
+            const size_t byte = row + static_cast<size_t>(x) / 8;
+            const int bit = 7 - x % 8;
+            const bool andBit = (andMask[byte] >> bit) & 1;
+            const bool xorBit = (xorMask[byte] >> bit) & 1;
+            CursorPixel pixel = andBit ? (xorBit ? CursorPixel::Inverted : CursorPixel::Transparent) : palette[xorBit];
+            if (!andBit && pixel == CursorPixel::Inverted) {
+                *error = what + " has a palette other than black and white";
+                return false;
+            }
+            cursor->pixels.push_back(pixel);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_t groupId, std::string* error,
+                                           const InputBudget& budget) {
+    const auto imageId = CursorImageId(source, groupId, error);
+    if (!imageId) return std::nullopt;
+    const auto* data = FindOrFail(source, kResourceCursor, *imageId, "cursor image", error);
     if (data == nullptr) return std::nullopt;
-    const std::string what = "cursor image " + std::to_string(imageId);
+    const std::string what = "cursor image " + std::to_string(*imageId);
     ByteCursor in(*data);
     CursorImage cursor;
     cursor.hotX = in.U16();
@@ -358,38 +410,10 @@ std::optional<CursorImage> LoadCursorGroup(const ResourceSource& source, uint16_
         return std::nullopt;
     }
     in.Seek(infoStart + info.size);
-    std::array<CursorPixel, 2> palette{};
-    for (CursorPixel& entry : palette) {
-        const uint8_t blue = in.U8(), green = in.U8(), red = in.U8();
-        in.U8();
-        if (red == 0 && green == 0 && blue == 0) entry = CursorPixel::Black;
-        else if (red == 255 && green == 255 && blue == 255) entry = CursorPixel::White;
-        else entry = CursorPixel::Inverted;  // marks a colour the screen cannot show here
-    }
+    const std::array<CursorPixel, 2> palette = ReadCursorPalette(in);
     cursor.width = width;
     cursor.height = doubleHeight / 2;
-    const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
-    const auto xorMask = in.Take(stride * static_cast<size_t>(cursor.height));
-    const auto andMask = in.Take(stride * static_cast<size_t>(cursor.height));
-    if (!in.ok) {
-        *error = what + " is shorter than its masks";
-        return std::nullopt;
-    }
-    for (int y = 0; y < cursor.height; ++y) {
-        const size_t row = static_cast<size_t>(cursor.height - 1 - y) * stride;  // stored bottom-up
-        for (int x = 0; x < width; ++x) {
-            const size_t byte = row + static_cast<size_t>(x) / 8;
-            const int bit = 7 - x % 8;
-            const bool andBit = (andMask[byte] >> bit) & 1;
-            const bool xorBit = (xorMask[byte] >> bit) & 1;
-            CursorPixel pixel = andBit ? (xorBit ? CursorPixel::Inverted : CursorPixel::Transparent) : palette[xorBit];
-            if (!andBit && pixel == CursorPixel::Inverted) {
-                *error = what + " has a palette other than black and white";
-                return std::nullopt;
-            }
-            cursor.pixels.push_back(pixel);
-        }
-    }
+    if (!ReadCursorMasks(in, palette, what, &cursor, error)) return std::nullopt;
     return cursor;
 }
 

@@ -197,23 +197,19 @@ Scaled DivideDecimal(const Whole& digits, uint64_t shortDigits, int kept, int ex
     return DivideWhole(numerator, PowerOfTen(exponent < 0 ? -exponent : 0));
 }
 
-}  // namespace
-
-DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
-    size_t at = 0;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-
-    // The text is digits * 10^exponent, of which `kept` significant digits are
-    // in `shortDigits` (the first 19) and then in `digits` (all of them).
+// The text's significant digits: the text is digits * 10^exponent, of which
+// `kept` significant digits are in `shortDigits` (the first 19) and then in
+// `digits` (all of them).
+struct Significand {
     uint64_t shortDigits = 0;
     Whole digits;
     int kept = 0;
     int64_t exponent = 0;
     bool cutNonZero = false;
-    size_t mantissaDigits = 0;
-    auto take = [&](char c, bool fraction) {
-        ++mantissaDigits;
+    size_t written = 0;  // digits in the text, leading zeros among them
+
+    void Take(char c, bool fraction) {
+        ++written;
         if (kept == 0 && c == '0') {
             if (fraction) --exponent;  // a leading zero
         } else if (kept < kKeptDigits) {
@@ -230,40 +226,50 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
             cutNonZero = cutNonZero || c != '0';
             if (!fraction) ++exponent;
         }
-    };
-    for (; at < text.size() && IsDigit(text[at]); ++at) take(text[at], false);
-    if (at < text.size() && text[at] == '.') {
-        for (++at; at < text.size() && IsDigit(text[at]); ++at) take(text[at], true);
     }
-    if (mantissaDigits == 0) return DecimalVerdict::kNotDecimal;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        const bool negativeExponent = at < text.size() && text[at] == '-';
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (at == text.size() || !IsDigit(text[at])) return DecimalVerdict::kNotDecimal;
-        int64_t written = 0;
-        // Past a billion the value is out of range whatever the digits (a line is far shorter).
-        for (; at < text.size() && IsDigit(text[at]); ++at) written = std::min<int64_t>(written * 10 + (text[at] - '0'), 1'000'000'000);
-        exponent += negativeExponent ? -written : written;
-    }
-    if (at != text.size()) return DecimalVerdict::kNotDecimal;
+};
 
-    if (kept == 0) {
-        *value = negative ? -0.0f : 0.0f;
-        return DecimalVerdict::kRead;
+// Reads the digits, the point and the digits after it from `at`.
+void ReadSignificand(std::string_view text, size_t& at, Significand* read) {
+    for (; at < text.size() && IsDigit(text[at]); ++at) read->Take(text[at], false);
+    if (at < text.size() && text[at] == '.') {
+        for (++at; at < text.size() && IsDigit(text[at]); ++at) read->Take(text[at], true);
     }
-    if (cutNonZero) {
-        digits.MultiplyAdd(10, 1);
-        ++kept;
-        --exponent;
+}
+
+// Reads an exponent part ("e-12") from `at`, if there is one, into `exponent`;
+// false when the "e" has no digits.
+bool ReadExponent(std::string_view text, size_t& at, int64_t* exponent) {
+    if (at == text.size() || (text[at] != 'e' && text[at] != 'E')) return true;
+    ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at == text.size() || !IsDigit(text[at])) return false;
+    int64_t written = 0;
+    // Past a billion the value is out of range whatever the digits (a line is far shorter).
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        written = std::min<int64_t>(written * 10 + (text[at] - '0'), 1'000'000'000);
+    }
+    *exponent += negative ? -written : written;
+    return true;
+}
+
+// The nearest float to a value of at least one significant digit (a cut
+// non-zero tail is folded into `read` as a last digit 1).
+DecimalVerdict RoundToFloat(Significand& read, float* magnitude) {
+    if (read.cutNonZero) {
+        read.digits.MultiplyAdd(10, 1);
+        ++read.kept;
+        --read.exponent;
     }
     // 10^(kept - 1 + exponent) <= the value < 10^(kept + exponent).
-    if (kept - 1 + exponent >= 39) return DecimalVerdict::kTooLarge;  // 1e39 > FLT_MAX
-    if (kept + exponent <= -46) return DecimalVerdict::kTooSmall;     // 1e-46 < FLT_TRUE_MIN / 2
+    if (read.kept - 1 + read.exponent >= 39) return DecimalVerdict::kTooLarge;  // 1e39 > FLT_MAX
+    if (read.kept + read.exponent <= -46) return DecimalVerdict::kTooSmall;     // 1e-46 < FLT_TRUE_MIN / 2
 
     // value = numerator / denominator; then scaled by 2^scale so that the
     // quotient has 25 bits: 24 for a float and one to round by.
-    const auto [quotient, remainderZero, scale] = DivideDecimal(digits, shortDigits, kept, static_cast<int>(exponent));
+    const auto [quotient, remainderZero, scale] =
+        DivideDecimal(read.digits, read.shortDigits, read.kept, static_cast<int>(read.exponent));
     // value = (quotient + remainder / divisor) * 2^-scale, quotient < 2^25.
     // A normal float keeps 24 of its bits; below 2^-126 the spacing is 2^-149.
     const int drop = std::max(1, scale - 149);
@@ -275,7 +281,26 @@ DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
     // mantissa <= 2^24 and the power is within double's range: exact.
     const double exact = std::ldexp(static_cast<double>(mantissa), drop - scale);
     if (exact > FLT_MAX) return DecimalVerdict::kTooLarge;
-    const float magnitude = static_cast<float>(exact);
+    *magnitude = static_cast<float>(exact);
+    return DecimalVerdict::kRead;
+}
+
+}  // namespace
+
+DecimalVerdict ReadDecimalFloat(std::string_view text, float* value) {
+    size_t at = 0;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    Significand read;
+    ReadSignificand(text, at, &read);
+    if (read.written == 0 || !ReadExponent(text, at, &read.exponent) || at != text.size()) {
+        return DecimalVerdict::kNotDecimal;
+    }
+    float magnitude = 0.0f;
+    if (read.kept > 0) {
+        const DecimalVerdict verdict = RoundToFloat(read, &magnitude);
+        if (verdict != DecimalVerdict::kRead) return verdict;
+    }
     *value = negative ? -magnitude : magnitude;
     return DecimalVerdict::kRead;
 }

@@ -226,6 +226,40 @@ void ReadWhatIsLeft(Host& host, const PlayResult& result, SweepRun* run) {
     run->refusedReleases = host.State().holds.Refused();
 }
 
+// Keeps the run's calls (the plain play's every call, a failing run's armed
+// one) and its messages with what each told the user; ends the program past
+// `callCap` calls, as a plug-in that does not end would never return.
+void WatchCalls(Host& host, const SweptCall* failing, int callCap, std::ostream& out, SweepRun* run) {
+    // A failing run writes down its armed call alone: formatting every call's
+    // arguments for the trace is most of what a call costs.
+    const auto traceNext = [&host, failing] {
+        host.SetTracing(failing == nullptr || host.probes().CallsMade() + 1 == failing->hostCall);
+    };
+    traceNext();
+    host.faults().SetDuringCall([&host, &out, run, failing, callCap, traceNext, numbered = 0](
+                                    std::string_view suite, int entry) mutable {
+        traceNext();
+        if (entry < 0) return;  // an OS call
+        if (callCap > 0 && ++numbered > callCap) {
+            out << "sweep " << run->number << " " << CodeText(run->code) << " stopped: more than " << callCap
+                << " host calls, the plug-in does not end" << std::endl;
+            std::_Exit(kSweepBrokenStatus);
+        }
+        const int made = host.probes().CallsMade();
+        if (failing != nullptr && made != failing->hostCall) return;
+        SweptCall call{std::string(suite), entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
+                       static_cast<int>(run->messages.size()), made};
+        if (failing != nullptr) run->armed = std::move(call);
+        if (failing == nullptr) run->calls.push_back(std::move(call));
+    });
+    host.messageDone = [&host, run, told = Told{}](const char* selector, ErrorCode result) mutable {
+        const Told now = ToldSoFar(host);
+        run->messages.push_back(
+            SweptMessage{selector, result, now.errorBoxes - told.errorBoxes, now.alerts - told.alerts});
+        told = now;
+    };
+}
+
 }  // namespace
 
 SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const SweptCall* failing, int number,
@@ -236,34 +270,7 @@ SweepRun PlaySweepRun(const Session& session, const ModuleLoader& load, const Sw
     Host host;
     if (!load(host, &run.error)) return run;
     if (failing != nullptr) host.faults().FailNthCall(failing->hostCall, code);
-    // A failing run writes down its armed call alone: formatting every call's
-    // arguments for the trace is most of what a call costs.
-    const auto traceNext = [&] { host.SetTracing(failing == nullptr || host.probes().CallsMade() + 1 == failing->hostCall); };
-    traceNext();
-
-    int numbered = 0;
-    Told told;
-    host.faults().SetDuringCall([&](std::string_view suite, int entry) {
-        traceNext();
-        if (entry < 0) return;  // an OS call
-        if (callCap > 0 && ++numbered > callCap) {
-            out << "sweep " << number << " " << CodeText(code) << " stopped: more than " << callCap
-                << " host calls, the plug-in does not end" << std::endl;
-            std::_Exit(kSweepBrokenStatus);
-        }
-        const int made = host.probes().CallsMade();
-        if (failing != nullptr && made != failing->hostCall) return;
-        SweptCall call{std::string(suite), entry, host.Trace().empty() ? "" : host.Trace().back().arguments,
-                       static_cast<int>(run.messages.size()), made};
-        if (failing != nullptr) run.armed = std::move(call);
-        if (failing == nullptr) run.calls.push_back(std::move(call));
-    });
-    host.messageDone = [&](const char* selector, ErrorCode result) {
-        const Told now = ToldSoFar(host);
-        run.messages.push_back(
-            SweptMessage{selector, result, now.errorBoxes - told.errorBoxes, now.alerts - told.alerts});
-        told = now;
-    };
+    WatchCalls(host, failing, callCap, out, &run);
 
     // Skipped messages keep their places, so that a run's messages line up with the plain play's.
     PlayOptions options;
@@ -475,6 +482,39 @@ std::string RunLine(const SweepRun& run) {
            " holds " + std::to_string(run.holds);
 }
 
+namespace {
+
+// False, with the reason, for a plain play the sweep cannot judge runs against.
+bool Sweepable(const SweepRun& faultless, const std::string& name, const SweepOptions& options, std::string* error) {
+    if (const std::string problem = FaultlessRunProblem(faultless); !problem.empty()) {
+        *error = name + ": " + problem;
+    } else if (!faultless.ownFault.empty()) {
+        *error = faultless.ownFault;
+    } else if (const std::string tooLarge = SweepTooLarge(faultless.calls.size(), options); !tooLarge.empty()) {
+        *error = name + ": " + tooLarge;
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// "sweep end runs N breaking K (ids)", and the unfailed runs only when there are some.
+void WriteSweepEnd(int runs, const std::vector<std::string>& broken, const std::vector<std::string>& unfailed,
+                   std::ostream& out) {
+    const auto list = [&out](const char* what, const std::vector<std::string>& ids) {
+        out << " " << what << " " << ids.size();
+        for (size_t i = 0; i < ids.size(); ++i) out << (i == 0 ? " (" : ", ") << ids[i];
+        out << (ids.empty() ? "" : ")");
+    };
+    out << "sweep end runs " << runs;
+    list("breaking", broken);
+    // Only a sweep that went wrong says so: the end line of one that did not is as it always was.
+    if (!unfailed.empty()) list("unfailed", unfailed);
+    out << "\n";
+}
+
+}  // namespace
+
 SweepEnd Sweep(const Session& played, const std::string& name, const ModuleLoader& load, std::ostream& out,
                std::string* error, const SweepOptions& options, SweepCounts* counts) {
     // Every run plays the session again: its lines are parsed once, here.
@@ -487,18 +527,7 @@ SweepEnd Sweep(const Session& played, const std::string& name, const ModuleLoade
         *error = faultless.error;
         return SweepEnd::kNoModule;
     }
-    if (const std::string problem = FaultlessRunProblem(faultless); !problem.empty()) {
-        *error = name + ": " + problem;
-        return SweepEnd::kUnsweepable;
-    }
-    if (!faultless.ownFault.empty()) {
-        *error = faultless.ownFault;
-        return SweepEnd::kUnsweepable;
-    }
-    if (const std::string tooLarge = SweepTooLarge(faultless.calls.size(), options); !tooLarge.empty()) {
-        *error = name + ": " + tooLarge;
-        return SweepEnd::kUnsweepable;
-    }
+    if (!Sweepable(faultless, name, options, error)) return SweepEnd::kUnsweepable;
     const int calls = static_cast<int>(faultless.calls.size());
     out << "sweep " << Quoted(name) << " calls " << calls << " runs "
         << calls * static_cast<int>(std::size(kSweepCodes)) << " codes";
@@ -527,16 +556,7 @@ SweepEnd Sweep(const Session& played, const std::string& name, const ModuleLoade
         out.flush();  // a crash leaves every run before it in the transcript
         return true;
     });
-    const auto list = [&out](const char* what, const std::vector<std::string>& ids) {
-        out << " " << what << " " << ids.size();
-        for (size_t i = 0; i < ids.size(); ++i) out << (i == 0 ? " (" : ", ") << ids[i];
-        out << (ids.empty() ? "" : ")");
-    };
-    out << "sweep end runs " << calls * static_cast<int>(std::size(kSweepCodes));
-    list("breaking", broken);
-    // Only a sweep that went wrong says so: the end line of one that did not is as it always was.
-    if (!unfailed.empty()) list("unfailed", unfailed);
-    out << "\n";
+    WriteSweepEnd(calls * static_cast<int>(std::size(kSweepCodes)), broken, unfailed, out);
     if (!unfailed.empty()) return SweepEnd::kSweepError;
     return broken.empty() ? SweepEnd::kKept : SweepEnd::kBroken;
 }

@@ -135,6 +135,26 @@ std::string WebApp::Play(const std::string& lines) {
 }
 
 std::string WebApp::Changes(bool ok, const std::string& error) {
+    JsonArray arts;
+    const std::string line = ChangedArts(&arts);
+    const Document& document = host_->document();
+    const auto cursor = host_->CurrentCursorId();
+    JsonObject update;
+    update.Field("ok", ok).Field("error", error);
+    update.Raw("arts", arts.Text());
+    update.Raw("styles", TakeNewStyles());
+    update.Raw("cursor", cursor ? std::to_string(*cursor) : "null");
+    update.Raw("line", line);
+    update.Raw("boxes", NewBoxes());
+    update.Raw("layers", LayersJson(document));
+    update.Field("current", static_cast<double>(document.CurrentLayer()));
+    update.Field("undo", static_cast<double>(document.UndoSteps())).Field("redo", static_cast<double>(document.RedoSteps()));
+    update.Field("report", report_.str());
+    report_.str("");
+    return update.Text();
+}
+
+std::string WebApp::ChangedArts(JsonArray* arts) {
     const std::vector<int32_t> changed = host_->document().TakeChangedArts();
     const Document& document = host_->document();
     // Art whose element is new or differs, in paint order (so that the art an
@@ -148,11 +168,10 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
         }
     };
     std::vector<Place> placed;
-    JsonArray arts;
     for (const int32_t id : changed) {
         const int layer = document.LayerOf(id);
         if (layer < 0) {
-            if (shown_.erase(id) != 0) arts.Add(ArtJson(id, nullptr, -1, 0));
+            if (shown_.erase(id) != 0) arts->Add(ArtJson(id, nullptr, -1, 0));
             continue;
         }
         placed.push_back(Place{layer, document.PositionInLayer(id), id});
@@ -168,12 +187,15 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
         // Art the module only read is no change to the picture; art that moved in the paint order is.
         const bool same = known != shown_.end() && known->second == json;
         if (!same) {
-            arts.Add(json);
+            arts->Add(json);
             shown_[place.id] = std::move(json);
         }
         if (art.madeByPlugin && !same) line = LineJson(art);
     }
+    return line;
+}
 
+std::string WebApp::NewBoxes() {
     JsonArray boxes;
     const auto& closed = host_->dialogs().Boxes();
     for (; boxesShown_ < closed.size(); ++boxesShown_) {
@@ -193,21 +215,7 @@ std::string WebApp::Changes(bool ok, const std::string& error) {
                       .Raw("said", said.Text())
                       .Text());
     }
-
-    const auto cursor = host_->CurrentCursorId();
-    JsonObject update;
-    update.Field("ok", ok).Field("error", error);
-    update.Raw("arts", arts.Text());
-    update.Raw("styles", TakeNewStyles());
-    update.Raw("cursor", cursor ? std::to_string(*cursor) : "null");
-    update.Raw("line", line);
-    update.Raw("boxes", boxes.Text());
-    update.Raw("layers", LayersJson(document));
-    update.Field("current", static_cast<double>(document.CurrentLayer()));
-    update.Field("undo", static_cast<double>(document.UndoSteps())).Field("redo", static_cast<double>(document.RedoSteps()));
-    update.Field("report", report_.str());
-    report_.str("");
-    return update.Text();
+    return boxes.Text();
 }
 
 std::string WebApp::SessionText() const { return session_ ? session_->Text() : ""; }

@@ -49,6 +49,10 @@ public:
 private:
     // The art changed since the last answer, boxes closed since, the cursor and the line.
     std::string Changes(bool ok, const std::string& error);
+    // Adds the art changed since the last answer to `arts`; the tool's new line, or "null".
+    std::string ChangedArts(JsonArray* arts);
+    // The boxes closed since the last answer, as a JSON array.
+    std::string NewBoxes();
     std::string ArtJson(int32_t id, const Art* art, int layer, int32_t below);
     size_t StyleIndex(const ArtDrawing::Attributes& style);
     std::string TakeNewStyles();
