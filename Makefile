@@ -5,8 +5,7 @@
 NATIVE := build/native
 WIN32_DIR := build/win32
 WIN64_DIR := build/win64
-ASAN_DIR := build/asan
-FUZZ_DIR := build/fuzz
+SANITIZED_DIR := build/sanitized
 BENCH_DIR := build/bench
 WEB_BUILD := build/web-build
 WEB := build/web
@@ -45,7 +44,7 @@ TEST_PACKAGES += $(WEB_TEST_PACKAGES)
 BENCH_PACKAGES += $(WEB_TEST_PACKAGES)
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all help demo test module dist native web serve web-test-deps sanitize fuzz bench bench-web \
+.PHONY: all help demo test module dist native web serve web-test-deps sanitize sanitized-programs fuzz bench bench-web \
   deps-build deps-test deps-wine deps-module deps-bench deps-web deps-all clean
 
 all: native
@@ -114,7 +113,11 @@ demo: deps-build ## build simhost alone and draw the demo session into trax-demo
 # time to install is dpkg unpacking, not the processor: so the Windows modules
 # and the native tree (whose tools come first) build while apt installs the
 # rest (Wine, the browser, emscripten, clang). The tests' stage configures the
-# native tree again, so that it sees what was installed meanwhile (node). Under
+# native tree again, so that it sees what was installed meanwhile (node). Its
+# tests leave a core idle much of the time (the browser's and Wine's run one
+# at a time): the sanitized tree builds then, at the lowest priority, so that
+# the tests keep the processor they ask for; its own stages build what is
+# left and report any error. Under
 # CI (CI set in the environment), a browser, Wine or release test that would
 # skip fails instead, with its reason.
 STAGE := @scripts/stage run
@@ -127,9 +130,11 @@ test: ## install everything, build every tree and run every test, sanitizers and
 	  wait $$installing || exit 1; exit $$built'
 	$(STAGE) dist $(PACK_DIST)
 	$(STAGE) web $(MAKE) --no-print-directory web
-	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p'))" \
-	  sh -c '$(MAKE) --no-print-directory native >/dev/null && cd $(NATIVE) && \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS)'
+	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p')), the sanitized tree built beside them" \
+	  sh -c '$(MAKE) --no-print-directory native >/dev/null || exit 1; \
+	  nice -n 19 $(MAKE) --no-print-directory sanitized-programs >build/sanitized-programs.log 2>&1 & building=$$!; \
+	  cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
+	  wait $$building; exit $$status'
 	$(STAGE) sanitizers $(MAKE) --no-print-directory sanitize
 	$(STAGE) "fuzzers ($(words $(FUZZERS)) × $(FUZZ_SECONDS) s, $(FUZZ_AT_ONCE) at a time)" \
 	  $(MAKE) --no-print-directory fuzz
@@ -161,21 +166,29 @@ web-test-deps:
 	@scripts/ensure-packages $(WEB_TEST_PACKAGES) $(NODE_PACKAGES)
 	cd tests/web && npm ci --no-audit --no-fund
 
-# The test programs again with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The test programs and the libFuzzer harnesses of tests/fuzz, built once, with
+# clang, in $(SANITIZED_DIR): with AddressSanitizer, UndefinedBehaviorSanitizer
+# and the fuzzer's coverage hooks, which the tests carry too (one tree to
+# build instead of two). Light optimisation and line tables only: quicker to
+# build, and reports still name their lines.
+SANITIZERS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+CONFIGURE_SANITIZED := cmake -S . -B $(SANITIZED_DIR) -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTRAX_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$(SANITIZERS)" "-DCMAKE_CXX_FLAGS=$(SANITIZERS)"
+
+# What `sanitize` and `fuzz` run, built and no more.
+sanitized-programs: deps-test
+	$(CONFIGURE_SANITIZED)
+	cmake --build $(SANITIZED_DIR) -j $(JOBS) --target trax_tests trax_fuzzers
+
 # Any report fails: the test that made it, and any report a program left in
-# $(ASAN_DIR)/reports (a program run by a test may not pass its status on).
-SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
-SANITIZER_REPORTS := $(CURDIR)/$(ASAN_DIR)/reports
-# Light optimisation and line tables only: quicker to build, and reports still name their lines.
-QUICK_DEBUG := "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
-sanitize: deps-test ## build the test programs with ASan and UBSan in build/asan and run them
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) \
-	  "-DCMAKE_C_FLAGS=$(SANITIZERS)" "-DCMAKE_CXX_FLAGS=$(SANITIZERS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZERS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(SANITIZERS)" \
-	  "-DCMAKE_MODULE_LINKER_FLAGS=$(SANITIZERS)"
-	cmake --build $(ASAN_DIR) -j $(JOBS) --target trax_tests
+# $(SANITIZER_REPORTS) (a program run by a test may not pass its status on).
+SANITIZER_REPORTS := $(CURDIR)/$(SANITIZED_DIR)/reports
+sanitize: deps-test ## build the test programs with ASan and UBSan in build/sanitized and run them
+	$(CONFIGURE_SANITIZED)
+	cmake --build $(SANITIZED_DIR) -j $(JOBS) --target trax_tests
 	rm -rf $(SANITIZER_REPORTS) && mkdir -p $(SANITIZER_REPORTS)
-	@cd $(ASAN_DIR) && \
+	@cd $(SANITIZED_DIR) && \
 	  ASAN_OPTIONS=exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$(SANITIZER_REPORTS)/asan \
 	  UBSAN_OPTIONS=print_stacktrace=1:log_path=$(SANITIZER_REPORTS)/ubsan \
 	  ctest --output-on-failure -j $(JOBS) -E '^(wine|release|web)_'; status=$$?; \
@@ -183,16 +196,12 @@ sanitize: deps-test ## build the test programs with ASan and UBSan in build/asan
 	    echo "sanitizer reports above (kept in $(SANITIZER_REPORTS))"; exit 1; fi; \
 	  [ $$status -eq 0 ] && echo "sanitizers: no reports"; exit $$status
 
-# The libFuzzer harnesses of tests/fuzz, built with clang in $(FUZZ_DIR), each
-# run FUZZ_SECONDS by scripts/fuzz-one, FUZZ_AT_ONCE at a time.
-FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# The harnesses, each run FUZZ_SECONDS by scripts/fuzz-one, FUZZ_AT_ONCE at a time.
 FUZZERS := plugin_main_fuzzer error_report_fuzzer module_bytes_fuzzer session_text_fuzzer
-fuzz: deps-test ## build the fuzzers in build/fuzz and run each FUZZ_SECONDS
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug $(QUICK_DEBUG) -DTRAX_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  "-DCMAKE_C_FLAGS=$(FUZZ_FLAGS)" "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)"
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target trax_fuzzers
-	@printf '%s\n' $(FUZZERS) | xargs -P $(FUZZ_AT_ONCE) -I '{}' scripts/fuzz-one $(FUZZ_DIR) $(FUZZ_SECONDS) '{}' \
+fuzz: deps-test ## build the fuzzers in build/sanitized and run each FUZZ_SECONDS
+	$(CONFIGURE_SANITIZED)
+	cmake --build $(SANITIZED_DIR) -j $(JOBS) --target trax_fuzzers
+	@printf '%s\n' $(FUZZERS) | xargs -P $(FUZZ_AT_ONCE) -I '{}' scripts/fuzz-one $(SANITIZED_DIR) $(FUZZ_SECONDS) '{}' \
 	  || { echo "fuzzing found a fault (above)"; exit 1; }
 
 # Benchmarks (bench/), built in $(BENCH_DIR) for speed; prints the table and

@@ -57,11 +57,19 @@ ClosedBox BoxFromTemplate(const std::string& name, int32_t templateId, const Dia
     return box;
 }
 
-std::unique_ptr<DialogHost::Dialog> DialogHost::Build(const char* name, int32_t templateId, void* userData) const {
+const DialogTemplate* DialogHost::Template(uint16_t id) {
+    auto known = templates_.find(id);
+    if (known == templates_.end()) {
+        std::string error;
+        known = templates_.emplace(id, LoadDialogTemplate(*resources_, id, &error)).first;
+    }
+    return known->second ? &*known->second : nullptr;
+}
+
+std::unique_ptr<DialogHost::Dialog> DialogHost::Build(const char* name, int32_t templateId, void* userData) {
     if (resources_ == nullptr || templateId < 0 || templateId > 0xFFFF) return nullptr;
-    std::string error;
-    const auto found = LoadDialogTemplate(*resources_, static_cast<uint16_t>(templateId), &error);
-    if (!found) return nullptr;
+    const DialogTemplate* found = Template(static_cast<uint16_t>(templateId));
+    if (found == nullptr) return nullptr;
     auto dialog = std::make_unique<Dialog>();
     dialog->record = BoxFromTemplate(name != nullptr ? name : "", templateId, *found);
     dialog->userData = userData;

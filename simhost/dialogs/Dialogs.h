@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +75,10 @@ public:
     };
 
     // The module's resources, where the templates are; without them no box opens.
-    void SetResources(const ResourceSource* resources) { resources_ = resources; }
+    void SetResources(const ResourceSource* resources) {
+        resources_ = resources;
+        templates_.clear();
+    }
     // Boxes the system shows for real (Windows); null: the host presses OK
     // itself, without a window.
     void SetSystemBoxes(std::shared_ptr<SystemBoxes> system) { system_ = std::move(system); }
@@ -102,11 +107,15 @@ public:
     bool IsDialog(DialogRef dialog) const;
 
 private:
-    std::unique_ptr<Dialog> Build(const char* name, int32_t templateId, void* userData) const;
+    std::unique_ptr<Dialog> Build(const char* name, int32_t templateId, void* userData);
+    // Template `id` of the resources, decoded at its first use; null when there is none.
+    const DialogTemplate* Template(uint16_t id);
     // Calls init, then presses OK, with no window; false when init failed.
     bool RunWithoutWindow(Dialog& dialog, DialogInitProc init);
 
     const ResourceSource* resources_ = nullptr;
+    // Each template asked for, decoded once per set of resources (none: not there, or damaged).
+    std::map<uint16_t, std::optional<DialogTemplate>> templates_;
     std::shared_ptr<SystemBoxes> system_;
     std::vector<Dialog*> running_;  // innermost last
     std::vector<ClosedBox> boxes_;
