@@ -26,7 +26,7 @@ namespace {
 constexpr int kExitFailure = 1;   // the module or the output could not be handled
 constexpr int kExitBadInput = 2;  // bad arguments or a bad session
 
-// "About Dialog" gives "about": the name in lower case, without "dialog".
+// A box's kind, for its picture's name: its name in lower case, without "dialog".
 std::string BoxKind(const std::string& name) {
     std::string kind;
     for (const char c : name) {

@@ -85,14 +85,14 @@ public:
     // How long a real box stays up before the host presses its OK button, in milliseconds.
     int holdMs = 0;
 
-    // "ADM Dialog Suite" entry 1: builds the box, calls init, then presses OK.
+    // The dialog suite's RunModal: builds the box, calls init, then presses OK.
     // Returns the id of the item that closed it, or kModalFailed.
     int32_t RunModal(const char* name, int32_t templateId, DialogInitProc init, void* userData);
-    // Entry 23.
+    // The dialog suite's UserDataOf.
     void* UserDataOf(DialogRef dialog) const;
-    // Entry 68: null when the box has no item with that id.
+    // The dialog suite's ItemById: null when the box has no item with that id.
     ItemRef ItemById(DialogRef dialog, int32_t itemId) const;
-    // "ADM Item Suite" entries 10, 12, 72.
+    // The item suite's SetNotifyProc, DefaultNotify and SetItemText.
     void SetNotifyProc(ItemRef item, ItemNotifyProc notify);
     void DefaultNotify(ItemRef item, NotifierRef notifier);
     void SetItemText(ItemRef item, const char* text);

@@ -30,7 +30,7 @@ struct Art {
     bool closed = false;
     PathStyle style{};
     TextArt text;                       // text only
-    bool madeByPlugin = false;          // created through "AI Art Suite" entry 0
+    bool madeByPlugin = false;          // created through the art suite's CreateArt
 };
 
 struct Layer {
@@ -140,7 +140,7 @@ public:
     void OpenTransaction();
     void CommitTransaction();
     bool TransactionOpen() const { return transactionOpen_; }
-    // "AI Undo Suite" entry 1: takes back what the open transaction changed so far.
+    // The undo suite's UndoRecentChanges: takes back what the open transaction changed so far.
     void RevertTransaction();
     // The user's undo: takes back the last committed step. False when there is none.
     bool UndoStep();

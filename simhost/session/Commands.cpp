@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PluginFacts.h"
 #include "simhost/document/HostCodes.h"
 #include "simhost/render/SvgWriter.h"
 #include "simhost/session/Player.h"
@@ -471,7 +472,7 @@ constexpr SessionCommand kCommands[] = {
      "the hit test's tolerance in document units, more than 0 and at most {most-tolerance} (default "
      "{default-tolerance}); a view sets it to its pixels / zoom",
      ParseTolerance},
-    {"pref", "pref KEY VALUE | pref KEY none", "a real-number preference (e.g. constrain/angle); none removes it",
+    {"pref", "pref KEY VALUE | pref KEY none", "a real-number preference (e.g. {angle-key}); none removes it",
      ParsePref},
     {"options", "options WORD", "the plug-in's option word (32 bits) before \"Startup\"", ParseOptions},
     {"keys", "keys [shift] [alt] | keys none", "keys held for the following events", ParseKeys},
@@ -520,6 +521,7 @@ std::string CommandMeaning(const SessionCommand& command, const InputBudget& bud
         {"{most-tolerance}", SvgNumber(budget.tolerance)},
         {"{default-tolerance}", SvgNumber(Document::kDefaultTolerance)},
         {"{drag-steps}", std::to_string(budget.dragSteps)},
+        {"{angle-key}", kConstrainAnglePreference},
     };
     std::string meaning(command.meaning);
     for (const auto& [name, figure] : figures) {
