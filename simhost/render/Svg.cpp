@@ -231,7 +231,13 @@ static std::optional<std::string> Render(const Frame& frame, const ArtStore* art
         IsometricGrid(frame, out);
         out.Close();
     }
-    if (art != nullptr) AddLayers(out, *art, h);
+    if (art != nullptr) {
+        // A two-point path's element takes some 140 bytes.
+        size_t arts = 0;
+        for (const Layer& layer : art->Layers()) arts += layer.visible ? layer.arts.size() : 0;
+        out.Reserve(160 * arts);
+        AddLayers(out, *art, h);
+    }
     std::string svg = out.Finish();
     if (out.Overflowed()) {
         *error = PictureTooLarge(budget.pictureBytes);

@@ -3,6 +3,7 @@
 // its own, two spaces deeper for each open element.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -52,6 +53,9 @@ public:
     // Elements on their own, with no declaration and no indent.
     static SvgWriter Fragment() { return SvgWriter(size_t{0}); }
     void Append(const SvgWriter& part) { Grow(part.out_); }
+    // Room for about `bytes` of text at once (never past the limit): a large
+    // picture then grows without copying itself over at each doubling.
+    void Reserve(size_t bytes) { out_.reserve(std::min(bytes, limit_)); }
     bool Empty() const { return out_.empty(); }
     // Something given was dropped: the text would have passed the limit.
     bool Overflowed() const { return overflowed_; }
