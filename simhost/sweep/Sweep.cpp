@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host/SuiteList.h"
@@ -333,50 +334,58 @@ std::string FaultlessRunProblem(const SweepRun& faultless) {
 
 namespace {
 
-// The message the armed call failed in, once the run is shown to have failed
-// the call the plain play made at that place; null, with why in `verdict`, otherwise.
-const SweptMessage* FailedMessage(const SweepRun& faultless, const SweepRun& run, RunVerdict* verdict) {
+// The call a run failed, as the plain play made it, and the message it failed in.
+struct FailedCall {
+    size_t index;                  // in the plain play's calls
+    const SweptCall& call;         // the plain play's
+    size_t at;                     // the message's place in the run
+    const SweptMessage& message;   // the run's
+};
+
+// The call the run failed and its message, once the run is shown to have
+// failed the call the plain play made at that place; none, with why in
+// `verdict`, otherwise.
+std::optional<FailedCall> FindFailedCall(const SweepRun& faultless, const SweepRun& run, RunVerdict* verdict) {
     std::vector<std::string>& breaches = verdict->breaches;
     const size_t index = static_cast<size_t>(run.number - 1);
     if (run.number < 1 || index >= faultless.calls.size()) {
         breaches.push_back("call " + std::to_string(run.number) + " is not among the " +
                            std::to_string(faultless.calls.size()) + " calls of the run without a fault");
-        return nullptr;
+        return std::nullopt;
     }
     const SweptCall& call = faultless.calls[index];
     if (run.armed && !run.failed) {
         verdict->sweepError = "the host did not fail call " + std::to_string(run.number) + " (" +
                               CallText(*run.armed) + "), armed to fail with " + CodeText(run.code) +
                               ": the run is not judged";
-        return nullptr;
+        return std::nullopt;
     }
     if (!run.error.empty()) breaches.push_back("the run could not be played: " + run.error);
     if (!run.armed) {
         breaches.push_back("call " + std::to_string(run.number) + " (" + CallText(call) + ") was not made");
-        return nullptr;
+        return std::nullopt;
     }
     // Arguments aside: pointers among them need not repeat.
     if (CallText(*run.armed) != CallText(call) || run.armed->message != call.message) {
         breaches.push_back("the replay's call " + std::to_string(run.number) + " is " + CallText(*run.armed) +
                            ", not " + CallText(call) + ": the session does not replay the same calls");
-        return nullptr;
+        return std::nullopt;
     }
     const size_t at = static_cast<size_t>(call.message);
     if (at >= run.messages.size()) {
         breaches.push_back("the message of call " + std::to_string(run.number) + " did not return");
-        return nullptr;
+        return std::nullopt;
     }
-    return &run.messages[at];
+    return FailedCall{index, call, at, run.messages[at]};
 }
 
 // The failing message's result, and what the user is told: an acquisition the
 // walk could not make raises the alert once the alert's suite is held, and a
 // reported failure shows its box once the box's suites are held; no other
 // message shows more than its own failure's box.
-void JudgeTheTelling(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+void JudgeTheTelling(const SweepRun& faultless, const SweepRun& run, const FailedCall& failed,
                      std::vector<std::string>& breaches) {
-    const size_t index = static_cast<size_t>(run.number - 1);
-    const SweptCall& call = faultless.calls[index];
+    const auto& [index, call, at, message] = failed;
     const ErrorCode expected = ExpectedResult(call.suite, call.entry, call.arguments, run.code, kNoError);
     if (message.result != expected) {
         breaches.push_back(Quoted(message.selector) + " returned " + CodeText(message.result) + ", not " +
@@ -395,7 +404,7 @@ void JudgeTheTelling(const SweepRun& faultless, const SweepRun& run, const Swept
     }
     for (size_t i = 0; i < run.messages.size(); ++i) {
         const SweptMessage& other = run.messages[i];
-        if (&other == &message) continue;
+        if (i == at) continue;
         if (other.errorBoxes > (Unreported(other.result) ? 0 : 1)) {
             breaches.push_back("message " + std::to_string(i + 1) + ", " + Quoted(other.selector) + ", showed " +
                                std::to_string(other.errorBoxes) + " error boxes for " + CodeText(other.result));
@@ -406,15 +415,15 @@ void JudgeTheTelling(const SweepRun& faultless, const SweepRun& run, const Swept
 // The messages still to come: the refusal leaves nothing broken for them.
 // Only a "Startup" that failed may leave the host without the module's tool,
 // and so without the tool's messages to send.
-void JudgeTheMessagesAfter(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+void JudgeTheMessagesAfter(const SweepRun& faultless, const SweepRun& run, const FailedCall& failed,
                            std::vector<std::string>& breaches) {
+    const SweptMessage& message = failed.message;
     if (run.messages.size() != faultless.messages.size()) {
         breaches.push_back("the run had " + std::to_string(run.messages.size()) + " messages, " +
                            std::to_string(faultless.messages.size()) + " without a fault");
     }
     const bool startupFailed = message.selector == kSelectorStartup && message.result != kNoError;
-    const size_t at = static_cast<size_t>(&message - run.messages.data());
-    for (size_t i = at + 1; i < std::min(run.messages.size(), faultless.messages.size()); ++i) {
+    for (size_t i = failed.at + 1; i < std::min(run.messages.size(), faultless.messages.size()); ++i) {
         const SweptMessage& later = run.messages[i];
         const SweptMessage& clean = faultless.messages[i];
         const std::string which = "message " + std::to_string(i + 1) + ", " + Quoted(later.selector) + ", ";
@@ -433,10 +442,9 @@ void JudgeTheMessagesAfter(const SweepRun& faultless, const SweepRun& run, const
 }
 
 // What stays done, and what stays held: only what the host refused to take back.
-void JudgeWhatIsLeft(const SweepRun& faultless, const SweepRun& run, const SweptMessage& message,
+void JudgeWhatIsLeft(const SweepRun& faultless, const SweepRun& run, const FailedCall& failed,
                      std::vector<std::string>& breaches) {
-    const size_t index = static_cast<size_t>(run.number - 1);
-    const SweptCall& call = faultless.calls[index];
+    const auto& [index, call, at, message] = failed;
     const bool undoRefused = RefusalKeepsALine(call.suite, call.entry);
     if (run.lines > faultless.lines + (undoRefused ? 1 : 0)) {
         breaches.push_back(std::to_string(run.lines) + " lines left, " + std::to_string(faultless.lines) +
@@ -456,11 +464,11 @@ void JudgeWhatIsLeft(const SweepRun& faultless, const SweepRun& run, const Swept
 
 RunVerdict JudgeRun(const SweepRun& faultless, const SweepRun& run) {
     RunVerdict verdict;
-    const SweptMessage* message = FailedMessage(faultless, run, &verdict);
-    if (message == nullptr) return verdict;
-    JudgeTheTelling(faultless, run, *message, verdict.breaches);
-    JudgeTheMessagesAfter(faultless, run, *message, verdict.breaches);
-    JudgeWhatIsLeft(faultless, run, *message, verdict.breaches);
+    const std::optional<FailedCall> failed = FindFailedCall(faultless, run, &verdict);
+    if (!failed) return verdict;
+    JudgeTheTelling(faultless, run, *failed, verdict.breaches);
+    JudgeTheMessagesAfter(faultless, run, *failed, verdict.breaches);
+    JudgeWhatIsLeft(faultless, run, *failed, verdict.breaches);
     return verdict;
 }
 
