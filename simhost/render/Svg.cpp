@@ -160,6 +160,22 @@ static bool Finite(const Art& art) {
     });
 }
 
+// The box of a path's points and handles, in the picture (y down from the top).
+static std::array<double, 4> PictureBox(const Art& art, float height) {
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const PathSegment& segment : art.segments) {
+        for (const Point p : {segment.point, segment.inHandle, segment.outHandle}) {
+            const double x = p.x, y = static_cast<double>(height) - p.y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // Whole numbers outward: shorter to send, and still holding the path.
+    return {std::floor(left), std::floor(top), std::ceil(right), std::ceil(bottom)};
+}
+
 ArtDrawing DrawArt(const Art& art, float height) {
     ArtDrawing drawing;
     if ((art.attributes & kArtAttributeHidden) != 0) return drawing;
@@ -176,6 +192,7 @@ ArtDrawing DrawArt(const Art& art, float height) {
     if (art.segments.empty() || !Finite(art)) return drawing;
     drawing.element = "path";
     drawing.toolLine = art.madeByPlugin;
+    drawing.box = PictureBox(art, height);
     drawing.place.emplace_back("d", SimplePathData(art, height));
     drawing.style = PathStyleAttributes(art.style);
     return drawing;

@@ -2,7 +2,10 @@
 // up; the picture flips it, so (0, 0) is the artboard's lower left corner.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +41,36 @@ std::string PictureTooLarge(size_t limit);
 // path's outline; a text's origin), those of its style, each in the order
 // written, and a text's characters.
 struct ArtDrawing {
-    using Attributes = std::vector<std::pair<std::string_view, std::string>>;
+    // An element's attributes in the order written: at most five, held in
+    // place, since a drawing of many paths makes two lists for each.
+    class Attributes {
+    public:
+        using Attribute = std::pair<std::string_view, std::string>;
+        Attributes() = default;
+        Attributes(std::initializer_list<Attribute> attributes) {
+            for (const Attribute& attribute : attributes) emplace_back(attribute.first, attribute.second);
+        }
+        // Throws std::out_of_range past the fifth.
+        void emplace_back(std::string_view name, std::string value) {
+            items_.at(size_) = Attribute(name, std::move(value));
+            ++size_;
+        }
+        const Attribute* begin() const { return items_.data(); }
+        const Attribute* end() const { return items_.data() + size_; }
+        size_t size() const { return size_; }
+        bool operator==(const Attributes& other) const {
+            return std::equal(begin(), end(), other.begin(), other.end());
+        }
+
+    private:
+        std::array<Attribute, 5> items_;
+        size_t size_ = 0;
+    };
     std::string element;
     bool toolLine = false;  // a path the tool made: class "trax-line"
+    // A path's points and handles lie within it, and so does its outline:
+    // left, top, right, bottom, in whole units of the picture (the stroke is not in it).
+    std::array<double, 4> box{};
     Attributes place;
     Attributes style;
     std::string text;

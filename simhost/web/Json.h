@@ -1,6 +1,8 @@
 // A JSON object written field by field, for the page's answers.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,20 +23,40 @@ public:
     JsonObject& Field(std::string_view name, bool value) { return Raw(name, value ? "true" : "false"); }
     // JSON has no infinity or NaN: a value beyond the numbers is null.
     JsonObject& Field(std::string_view name, double value) {
-        if (!std::isfinite(value)) return Raw(name, "null");
-        char buffer[32];
-        // A whole number (an id, a count) as "%.9g" writes it, without printf, which is slow in WebAssembly.
-        if (std::fabs(value) < 1e9 && std::nearbyint(value) == value && !(value == 0 && std::signbit(value))) {
-            const auto [end, failure] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
-            return Raw(name, std::string_view(buffer, static_cast<size_t>(end - buffer)));
+        Name(name);
+        AppendNumber(text_, value);
+        return *this;
+    }
+    // Field `name`: an array of numbers.
+    template <size_t N>
+    JsonObject& Numbers(std::string_view name, const std::array<double, N>& values) {
+        Name(name);
+        for (size_t i = 0; i < N; ++i) {
+            text_ += i == 0 ? '[' : ',';
+            AppendNumber(text_, values[i]);
         }
-        std::snprintf(buffer, sizeof buffer, "%.9g", value);
-        return Raw(name, buffer);
+        text_ += N == 0 ? "[]" : "]";
+        return *this;
     }
     // `json` is written as it is: an object, an array or null.
     JsonObject& Raw(std::string_view name, std::string_view json) {
         Name(name);
         text_ += json;
+        return *this;
+    }
+    // Field `name`: an object of text fields, from (name, value) pairs.
+    template <class Pairs>
+    JsonObject& Object(std::string_view name, const Pairs& fields) {
+        Name(name);
+        char separator = '{';
+        for (const auto& [field, value] : fields) {
+            text_ += separator;
+            separator = ',';
+            AppendQuoted(text_, field);
+            text_ += ':';
+            AppendQuoted(text_, value);
+        }
+        text_ += separator == '{' ? "{}" : "}";
         return *this;
     }
     // Field `name` whose JSON `write(text)` appends to the text: a large value is not copied.
@@ -51,6 +73,23 @@ public:
         std::string text = text_.empty() ? "{}" : std::move(text_) + "}";
         text_.clear();
         return text;
+    }
+
+    // A number as "%.9g" writes it; JSON has no infinity or NaN: a value beyond the numbers is null.
+    static void AppendNumber(std::string& out, double value) {
+        if (!std::isfinite(value)) {
+            out += "null";
+            return;
+        }
+        char buffer[32];
+        // A whole number (an id, a count) without printf, which is slow in WebAssembly.
+        if (std::fabs(value) < 1e9 && std::nearbyint(value) == value && !(value == 0 && std::signbit(value))) {
+            const auto [end, failure] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+            out.append(buffer, end);
+            return;
+        }
+        const int length = std::snprintf(buffer, sizeof buffer, "%.9g", value);
+        out.append(buffer, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1)));
     }
 
     // A JSON string: quotes, backslashes and control characters escaped; other bytes (UTF-8) as they are.

@@ -26,31 +26,34 @@ std::string LayersJson(const Document& document) {
 }  // namespace
 
 // The art as the page draws it: its element, the attributes that place it,
-// its style (an index into the style table) and its text; layer -1: it left the document.
+// its style (an index into the style table), a path's box and a text's characters;
+// layer -1: it left the document.
 std::string WebApp::ArtJson(int32_t id, const Art* art, int layer, int32_t below) {
     JsonObject json;
+    json.Reserve(192);  // a two-point path's takes some 160 bytes: written without growing
     json.Field("id", static_cast<double>(id));
-    if (layer < 0) return json.Field("removed", true).Text();
+    if (layer < 0) return json.Field("removed", true).Take();
     json.Field("layer", static_cast<double>(layer)).Field("below", static_cast<double>(below));
     ArtDrawing drawing = DrawArt(*art, host_->document().frame.height);
     json.Field("element", drawing.element);
-    if (drawing.element.empty()) return json.Text();
+    if (drawing.element.empty()) return json.Take();
     if (drawing.toolLine) json.Field("line", true);
-    JsonObject place;
-    for (const auto& [name, value] : drawing.place) place.Field(name, value);
-    json.Raw("place", place.Text());
-    json.Field("style", static_cast<double>(StyleIndex(drawing.style)));
+    json.Object("place", drawing.place);
+    if (drawing.element == "path") json.Numbers("box", drawing.box);
+    json.Field("style", static_cast<double>(StyleIndex(std::move(drawing.style))));
     if (drawing.element == "text") json.Field("text", drawing.text);
-    return json.Text();
+    return json.Take();
 }
 
 // The style's index in the page's table; a style not seen before is added, and goes with the next answer.
-size_t WebApp::StyleIndex(const ArtDrawing::Attributes& style) {
+size_t WebApp::StyleIndex(ArtDrawing::Attributes style) {
+    // Art is mostly drawn in runs of one style: the last one is asked for again.
+    if (lastStyle_ && lastStyle_->first == style) return lastStyle_->second;
     JsonObject json;
     for (const auto& [name, value] : style) json.Field(name, value);
-    std::string key = json.Text();
-    const auto [known, added] = styleIndex_.try_emplace(std::move(key), styleIndex_.size());
+    const auto [known, added] = styleIndex_.try_emplace(json.Take(), styleIndex_.size());
     if (added) newStyles_.Add(known->first);
+    lastStyle_.emplace(std::move(style), known->second);
     return known->second;
 }
 
@@ -95,6 +98,7 @@ std::string WebApp::Open(const std::string& session) {
     shown_.clear();
     shown_.reserve(count);
     styleIndex_.clear();
+    lastStyle_.reset();
     newStyles_ = JsonArray();
     JsonObject scene;
     scene.Reserve(count * 200 + 4096);  // a two-point path takes about 200 bytes: the art is written in place

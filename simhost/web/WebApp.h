@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -26,9 +27,9 @@ public:
     // A fresh host with the plug-in over `session` (the page's starting
     // drawing). The scene: the document's frame, the tolerance and constrain
     // angle the session left, every art as the page draws it (its element,
-    // place and text, its style as an index into the table of styles sent with
-    // it), and what playing the session reported; {"ok":false,...} when the
-    // module or the session failed.
+    // place and text, a path's box, its style as an index into the table of
+    // styles sent with it), and what playing the session reported;
+    // {"ok":false,...} when the module or the session failed.
     std::string Open(const std::string& session);
     // Plays session lines; the update: the art that changed (with its place),
     // the styles it brought to the table, the cursor, the line being drawn (false: the tool's path is no line),
@@ -54,7 +55,7 @@ private:
     // The boxes closed since the last answer, as a JSON array.
     std::string NewBoxes();
     std::string ArtJson(int32_t id, const Art* art, int layer, int32_t below);
-    size_t StyleIndex(const ArtDrawing::Attributes& style);
+    size_t StyleIndex(ArtDrawing::Attributes style);
     std::string TakeNewStyles();
 
     std::string resources_;
@@ -68,6 +69,7 @@ private:
     std::unordered_map<int32_t, std::string> shown_;
     // The page's style table: each style's index, by its attributes as sent; and those not sent yet.
     std::unordered_map<std::string, size_t> styleIndex_;
+    std::optional<std::pair<ArtDrawing::Attributes, size_t>> lastStyle_;  // the style last looked up, and its index
     JsonArray newStyles_;
 };
 

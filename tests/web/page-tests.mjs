@@ -1070,6 +1070,48 @@ function paintOrder(page, svgText) {
   }, svgText ?? null);
 }
 
+// The box an entry's paint may reach (its outline's numbers, widened by twice
+// its stroke's width); an entry with no outline may reach anywhere.
+function entryBox(entry) {
+  const numbers = (entry.split('] ')[1] ?? '').match(/-?\d+(?:\.\d+)?(?:e[-+]?\d+)?/g)?.map(Number) ?? [];
+  if (numbers.length < 2) return [-Infinity, -Infinity, Infinity, Infinity];
+  const reach = 2 * Number(/stroke-width=(\S+)/.exec(entry)?.[1] ?? 0);
+  const xs = numbers.filter((_, i) => i % 2 === 0);
+  const ys = numbers.filter((_, i) => i % 2 === 1);
+  return [Math.min(...xs) - reach, Math.min(...ys) - reach, Math.max(...xs) + reach, Math.max(...ys) + reach];
+}
+
+// The page's picture is the program's: each layer draws the same entries,
+// and any two whose paint may meet in the program's order (others, of
+// different styles, it may draw in another).
+function assertSamePicture(page, program, message) {
+  assert.equal(page.length, program.length, `${message}: the layers`);
+  for (const [l, layer] of program.entries()) {
+    assert.deepEqual([...page[l]].sort(), [...layer].sort(), `${message}: layer ${l}'s entries`);
+    const positions = new Map();  // entry -> its places on the page, in order
+    page[l].forEach((entry, i) => positions.set(entry, [...(positions.get(entry) ?? []), i]));
+    const at = layer.map((entry) => positions.get(entry).shift());
+    const boxes = layer.map(entryBox);
+    for (let i = 0; i < layer.length; i += 1) {
+      for (let j = i + 1; j < layer.length; j += 1) {
+        const [a, b] = [boxes[i], boxes[j]];
+        const meet = a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3];
+        assert.ok(!meet || at[i] < at[j], `${message}: layer ${l}: "${layer[j]}" is drawn below "${layer[i]}", which it meets`);
+      }
+    }
+  }
+}
+
+// Takes each of `steps` ({name, act}) in turn, and after each asserts that the page draws the program's picture.
+async function assertStepsKeepPicture(page, steps) {
+  for (const [i, step] of steps.entries()) {
+    await step.act();
+    await settled(page);
+    const program = await paintOrder(page, await page.evaluate(() => window.traxPage.picture()));
+    assertSamePicture(await paintOrder(page), program, `step ${i}: ${step.name}`);
+  }
+}
+
 test('a drawing opened draws runs of alike paths as one element each, in the program\'s paint order, as lines are drawn, undone and redone', async (t) => {
   const page = await openPage(t);
   await page.evaluate((text) => window.traxPage.openSession(text), [
@@ -1089,11 +1131,7 @@ test('a drawing opened draws runs of alike paths as one element each, in the pro
     { name: 'redone', act: () => page.keyboard.press(`${MOD}+Shift+z`) },
     { name: 'a second line, from the red run', act: () => drag(page, { x: 200, y: 200 }, { x: 300, y: 258 }, 4) },
   ];
-  for (const [i, step] of steps.entries()) {
-    await step.act();
-    const program = await paintOrder(page, await page.evaluate(() => window.traxPage.picture()));
-    assert.deepEqual(await paintOrder(page), program, `step ${i}: ${step.name}`);
-  }
+  await assertStepsKeepPicture(page, steps);
   assert.equal((await drawnLines(page)).length, 2, 'both lines drawn');
 });
 
@@ -1113,12 +1151,30 @@ test('art the program sends as data draws as its picture: alternating styles, a 
     { name: 'a style first seen in an update', act: () => page.evaluate(() => window.traxPage.play('style fill none stroke #30a030 width 3 cap round\npath 50,250 150,250')) },
     { name: 'a line drawn over them', act: () => drag(page, { x: 70, y: 70 }, { x: 170, y: 128 }, 4) },
   ];
-  for (const [i, step] of steps.entries()) {
-    await step.act();
-    await settled(page);
-    const program = await paintOrder(page, await page.evaluate(() => window.traxPage.picture()));
-    assert.deepEqual(await paintOrder(page), program, `step ${i}: ${step.name}`);
-  }
+  await assertStepsKeepPicture(page, steps);
+});
+
+test('paths of alternating styles whose paint does not meet are drawn in few elements, the picture still the program\'s as lines are drawn, undone and redone', async (t) => {
+  const page = await openPage(t);
+  const blue = 'style fill none stroke #1f4e79 width 2';
+  const red = 'style fill none stroke #a03030 width 2';
+  // A row of twelve apart, then a red path across a second row, which the blue ones after it meet.
+  const row = Array.from({ length: 12 }, (_, i) => [i % 2 ? red : blue, `path ${20 + 30 * i},20 ${20 + 30 * i},60`]).flat();
+  const crossed = [blue, 'path 20,100 20,140', red, 'path 10,120 300,120',
+    ...Array.from({ length: 4 }, (_, i) => [blue, `path ${50 + 30 * i},100 ${50 + 30 * i},140`]).flat()];
+  await page.evaluate((text) => window.traxPage.openSession(text),
+    ['document 400 300', 'layer back', ...row, ...crossed, ''].join('\n'));
+  const elements = await page.locator('#drawing svg g.layer > *').count();
+  assert.ok(elements <= 6, `18 paths drawn in ${elements} elements`);
+  const steps = [
+    { name: 'opened', act: async () => {} },
+    { name: 'a line from a path of the row', act: () => drag(page, { x: 110, y: 40 }, { x: 210, y: 98 }, 4) },
+    { name: 'undone', act: () => page.keyboard.press(`${MOD}+z`) },
+    { name: 'redone', act: () => page.keyboard.press(`${MOD}+Shift+z`) },
+    { name: 'a line from a blue path over the red', act: () => drag(page, { x: 80, y: 130 }, { x: 180, y: 188 }, 4) },
+  ];
+  await assertStepsKeepPicture(page, steps);
+  assert.equal((await drawnLines(page)).length, 2, 'both lines drawn');
 });
 
 // What each action of the keyboard's table does, checked after its key:

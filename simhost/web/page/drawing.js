@@ -6,11 +6,14 @@
 // the page builds the elements without reading any picture's text.
 //
 // A drawing opened with many paths would make as many elements, and the
-// browser's style, layout and paint of them is most of the opening's time.
-// So consecutive unfilled paths of one style in a layer, as opened, are drawn
-// as one <path> (a "run"): its outlines are the same as theirs, one over the
-// other. An art of a run that changes, or that another art goes just above,
-// first splits the run there.
+// browser's building, style, layout and paint of them is most of the
+// opening's time. So consecutive unfilled paths in a layer, as opened, are
+// drawn in batches: one <path> (a "run") for each style of a batch, its
+// outlines one over the other, the runs in the order their styles came. A
+// path joins its style's run only when its paint meets none of the art in
+// the runs drawn above that one, so the picture stays the program's. An art
+// of a batch that changes, or that another art goes just above, first splits
+// the batch there.
 import { call, onRestart, Refused, request, Stopped } from './bridge.js';
 import { queueBoxes, holdBoxes } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
@@ -27,7 +30,7 @@ let styles = [];            // the program's table of styles: each art's present
 let layerGroups = [];       // one <g> per layer, bottom first
 let artElements = new Map();  // art id -> its element
 const places = new Map();   // art id -> {layer, below}: where its element belongs in the picture
-const runOf = new Map();    // art id -> the run it is drawn in: {element, ids, ds}
+const batchOf = new Map();  // art id -> the batch of two or more it is drawn in: {arts, elements}
 let lifted = null;          // an <svg> over the picture for the art a press changes
 let liftedIds = null;       // during a press: the ids of the art it changed
 let last = null;            // the last update: layers, current layer, undo and redo steps
@@ -58,73 +61,113 @@ function runnable(art) {
   return art.element === 'path' && !art.line && styles[art.style].fill === 'none';
 }
 
+// A batch holds at most this many arts: the work of splitting one, or of
+// asking whether an art may join it, stays small.
+const BATCH_ARTS = 256;
+
+// The box a path's paint may reach: its outline's, widened by the stroke (a
+// miter join reaches out at most twice its width, a square cap less). Kept
+// on the art once asked for: most art of a drawing of one style never is.
+function paintBox(art) {
+  if (!art.paintBox) {
+    const reach = 2 * (Number(styles[art.style]['stroke-width']) || 0);
+    const [left, top, right, bottom] = art.box;
+    art.paintBox = [left - reach, top - reach, right + reach, bottom + reach];
+  }
+  return art.paintBox;
+}
+
+function meet(a, b) {
+  const [p, q] = [paintBox(a), paintBox(b)];
+  return p[0] <= q[2] && q[0] <= p[2] && p[1] <= q[3] && q[1] <= p[3];
+}
+
+// Whether `art` may go into its style's run in `batch`: below the runs
+// after that one, whose art it must not meet. A style new to the batch gets
+// a run on top.
+function fits(batch, art) {
+  const at = batch.runs.findIndex((run) => run.style === art.style);
+  return at < 0 || batch.runs.slice(at + 1).every((run) => run.arts.every((other) => !meet(art, other)));
+}
+
+// `arts` of a layer, in paint order, as batches; an art that may join no run is a batch of its own.
+function intoBatches(arts) {
+  const batches = [];
+  let batch = null;
+  for (const art of arts) {
+    if (!runnable(art)) {
+      batches.push({ arts: [art], runs: [] });
+      batch = null;
+      continue;
+    }
+    if (!batch || batch.arts.length === BATCH_ARTS || !fits(batch, art)) {
+      batch = { arts: [], runs: [] };
+      batches.push(batch);
+    }
+    let run = batch.runs.find((r) => r.style === art.style);
+    if (!run) {
+      run = { style: art.style, arts: [] };
+      batch.runs.push(run);
+    }
+    batch.arts.push(art);
+    run.arts.push(art);
+  }
+  return batches;
+}
+
+// A batch's elements: an art alone, its own; else one per run, a run of one
+// art as that art's element.
+function drawBatch({ arts, runs }) {
+  if (arts.length === 1) return [ownElement(arts[0])];
+  const elements = runs.map((run) => {
+    if (run.arts.length === 1) return artElement(run.arts[0]);
+    const element = document.createElementNS(SVG_NS, 'path');
+    element.dataset.run = String(run.arts[0].id);
+    element.setAttribute('d', run.arts.map((art) => art.place.d).join(' '));
+    setAttributes(element, styles[run.style]);
+    return element;
+  });
+  const batch = { arts, elements };
+  for (const art of arts) batchOf.set(art.id, batch);
+  return elements;
+}
+
+const drawArts = (arts) => intoBatches(arts).flatMap(drawBatch);
+
+// Draws `batch`'s arts again, as batches made within each of `parts` (which cut its arts in order).
+function rebatch(batch, parts) {
+  for (const art of batch.arts) batchOf.delete(art.id);
+  batch.elements[0].before(...parts.flatMap(drawArts));
+  for (const element of batch.elements) element.remove();
+}
+
+// Splits `id`'s batch after it: the arts above it go to batches of their own.
+function splitAfter(id) {
+  const batch = batchOf.get(id);
+  const at = batch.arts.findIndex((art) => art.id === id) + 1;
+  if (at < batch.arts.length) rebatch(batch, [batch.arts.slice(0, at), batch.arts.slice(at)]);
+}
+
+// Takes `id` out of its batch, the arts below and above it staying where
+// they were: it is then drawn by an element of its own.
+function leaveRun(id) {
+  const batch = batchOf.get(id);
+  if (!batch) return;
+  const at = batch.arts.findIndex((art) => art.id === id);
+  rebatch(batch, [batch.arts.slice(0, at), [batch.arts[at]], batch.arts.slice(at + 1)]);
+}
+
 function ownElement(art) {
   const element = artElement(art);
   artElements.set(art.id, element);
   return element;
 }
 
-// One layer's art into its `group`: runs of two or more as one path each,
-// the rest one element per art. `runs` gets each run drawn, with its element.
-function fillLayer(group, arts, runs) {
-  let run = null;
-  const close = () => {
-    if (!run) return;
-    if (run.ids.length === 1) {
-      group.appendChild(ownElement(run.art));
-    } else {
-      const element = document.createElementNS(SVG_NS, 'path');
-      element.dataset.run = String(run.ids[0]);
-      element.setAttribute('d', run.ds.join(' '));
-      setAttributes(element, styles[run.style]);
-      group.appendChild(element);
-      runs.push({ element, ids: run.ids, ds: run.ds });
-    }
-    run = null;
-  };
-  for (const art of arts) {
-    if (run && runnable(art) && art.style === run.style) {
-      run.ids.push(art.id);
-      run.ds.push(art.place.d);
-      continue;
-    }
-    close();
-    if (runnable(art)) run = { art, style: art.style, ids: [art.id], ds: [art.place.d] };
-    else group.appendChild(ownElement(art));
-  }
-  close();
-}
-
-// Splits `id`'s run after it: the arts above it in the run go to a run of their own.
-function splitAfter(id) {
-  const run = runOf.get(id);
-  const at = run.ids.indexOf(id) + 1;
-  if (at === run.ids.length) return;
-  const rest = { element: run.element.cloneNode(false), ids: run.ids.splice(at), ds: run.ds.splice(at) };
-  rest.element.dataset.run = String(rest.ids[0]);
-  for (const above of rest.ids) runOf.set(above, rest);
-  run.element.setAttribute('d', run.ds.join(' '));
-  rest.element.setAttribute('d', rest.ds.join(' '));
-  run.element.after(rest.element);
-}
-
-// Takes `id` out of its run, the arts below and above it staying where they
-// were; it is then drawn by an element of its own, made as for new art.
-function leaveRun(id) {
-  const run = runOf.get(id);
-  if (!run) return;
-  const at = run.ids.indexOf(id);
-  if (at > 0) splitAfter(run.ids[at - 1]);
-  splitAfter(id);
-  runOf.get(id).element.remove();
-  runOf.delete(id);
-}
-
 // The element an art goes just after to be drawn above art `id`.
 function elementOf(id) {
-  if (!runOf.has(id)) return artElements.get(id);
-  splitAfter(id);
-  return runOf.get(id).element;
+  if (batchOf.has(id)) splitAfter(id);
+  const batch = batchOf.get(id);
+  return batch ? batch.elements[batch.elements.length - 1] : artElements.get(id);
 }
 
 // A fresh program over `text`, all or nothing: the scene it answers once it
@@ -181,7 +224,7 @@ function clearScene() {
   picture.replaceChildren();
   svg = null;
   kept = null;
-  runOf.clear();
+  batchOf.clear();
   liftedIds = null;
   holdBoxes(false);
   resetListeners.forEach((listener) => listener());
@@ -228,12 +271,12 @@ function showScene(scene, text, keepView) {
   const byLayer = scene.update.layers.map(() => []);
   for (const art of scene.arts) byLayer[art.layer].push(art);
   artElements = new Map();
-  const runs = [];
+  batchOf.clear();
   layerGroups = byLayer.map((arts, i) => {
     const group = document.createElementNS(SVG_NS, 'g');
     group.setAttribute('class', 'layer');
     group.dataset.layer = String(i);
-    fillLayer(group, arts, runs);
+    for (const element of drawArts(arts)) group.appendChild(element);
     return group;
   });
   svg.append(...layerGroups);
@@ -246,10 +289,6 @@ function showScene(scene, text, keepView) {
   lifted.setAttribute('aria-hidden', 'true');
   picture.replaceChildren(svg, lifted);
   places.clear();
-  runOf.clear();
-  for (const run of runs) {
-    for (const id of run.ids) runOf.set(id, run);
-  }
   for (const art of scene.arts) places.set(art.id, { layer: art.layer, below: art.below });
   liftedIds = null;
   holdBoxes(false);
