@@ -33,7 +33,7 @@ const PATHS = 10000;
 // each; the last drawing alternates two styles, so that a batch ends wherever
 // a path meets one of the other style drawn before it.
 const SIZES = [{ paths: 1000, styles: 1 }, { paths: 10000, styles: 1 }, { paths: 100000, styles: 1 }, { paths: 100000, styles: 2 }];
-const SIZE_OPENS = 3;
+const SIZE_OPENS = 5;
 const SIZE_MOVES = 200;
 // The bounds of simhost/formats/Budget.h: a session's bytes, one line's, and
 // the points of all its paths; the session opened is just under them, its

@@ -125,10 +125,12 @@ public:
     }
 
 private:
+    // Names are the program's own words, which need no escape.
     void Name(std::string_view name) {
         text_ += text_.empty() ? '{' : ',';
-        AppendQuoted(text_, name);
-        text_ += ':';
+        text_ += '"';
+        text_ += name;
+        text_ += "\":";
     }
 
     std::string text_;

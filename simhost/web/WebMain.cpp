@@ -45,6 +45,8 @@ EMSCRIPTEN_KEEPALIVE const char* trax_session() { return Answer(app.SessionText(
 EMSCRIPTEN_KEEPALIVE const char* trax_session_since(size_t from) { return Answer(app.SessionSince(from)); }
 EMSCRIPTEN_KEEPALIVE const char* trax_picture() { return Answer(app.Picture()); }
 EMSCRIPTEN_KEEPALIVE const char* trax_cursor(int id) { return Answer(app.Cursor(id)); }
-EMSCRIPTEN_KEEPALIVE const char* trax_demo() { return simhost::kDemoSession; }
+EMSCRIPTEN_KEEPALIVE const char* trax_demo() { return Answer(simhost::kDemoSession); }
+// The bytes of the last answer: the page reads them as they are, NULs too, without looking for an end.
+EMSCRIPTEN_KEEPALIVE size_t trax_answer_bytes() { return answer.size(); }
 
 }

@@ -8,23 +8,29 @@ import { LinkError, unpack } from './packing.js';
 
 let wasm = null;
 let sessionBytes = 0;  // of the program's session text, as the page already has it
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
 
 // Each argument is a whole number, or a string that goes as two: its UTF-8
 // bytes and their count (so that every byte, a NUL too, reaches the program).
+// The answer is read as the count of bytes the program gives for it: a large
+// one (a drawing's scene) is not walked to find its end.
 function call(name, args) {
   const held = [];
   try {
     // Sessions can be large: strings go through the heap, not the stack.
     const values = args.flatMap((arg) => {
       if (typeof arg !== 'string') return [arg];
-      const bytes = wasm.lengthBytesUTF8(arg);
-      const at = wasm._malloc(bytes + 1);
-      if (!at) throw new Error(`no memory for ${bytes} bytes`);
+      const bytes = encoder.encode(arg);
+      const at = wasm._malloc(bytes.length + 1);
+      if (!at) throw new Error(`no memory for ${bytes.length} bytes`);
       held.push(at);
-      wasm.stringToUTF8(arg, at, bytes + 1);
-      return [at, bytes];
+      wasm.HEAPU8.set(bytes, at);
+      wasm.HEAPU8[at + bytes.length] = 0;
+      return [at, bytes.length];
     });
-    return wasm.UTF8ToString(wasm.ccall(name, 'number', values.map(() => 'number'), values));
+    const at = wasm.ccall(name, 'number', values.map(() => 'number'), values);
+    return decoder.decode(wasm.HEAPU8.subarray(at, at + wasm._trax_answer_bytes()));
   } finally {
     held.forEach((at) => wasm._free(at));
   }
@@ -36,7 +42,7 @@ function sessionTail(name) {
   if (name === 'trax_open' || name === 'open_link') sessionBytes = 0;
   else if (name !== 'trax_play') return undefined;
   const tail = call('trax_session_since', [sessionBytes]);
-  sessionBytes += wasm.lengthBytesUTF8(tail);
+  sessionBytes += wasm._trax_answer_bytes();
   return tail;
 }
 
