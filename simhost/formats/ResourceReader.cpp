@@ -111,15 +111,18 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
         *error = place + "cannot be opened";
         return std::nullopt;
     }
-    // The file may have grown since its size was taken: the read stops one
-    // byte past the bound.
+    // The file may have grown since its size was taken: the read goes on in
+    // steps, and stops one byte past the bound. The first step is the size
+    // taken and a byte to meet the end, so a file read whole is read once.
     std::vector<uint8_t> bytes;
     constexpr size_t kStep = size_t{1} << 16;
+    size_t step = code ? kStep : static_cast<size_t>(size) + 1;
     while (in && bytes.size() <= limit) {
         const size_t used = bytes.size();
-        bytes.resize(used + std::min(kStep, limit + 1 - used));
+        bytes.resize(used + std::min(step, limit + 1 - used));
         in.read(reinterpret_cast<char*>(bytes.data() + used), static_cast<std::streamsize>(bytes.size() - used));
         bytes.resize(used + static_cast<size_t>(in.gcount()));
+        step = kStep;
     }
     if (bytes.size() > limit) return tooLarge();
     if (in.bad()) {

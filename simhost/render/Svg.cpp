@@ -172,8 +172,11 @@ static std::array<double, 4> PictureBox(const Art& art, float height) {
             bottom = std::max(bottom, y);
         }
     }
-    // Whole numbers outward: shorter to send, and still holding the path.
-    return {std::floor(left), std::floor(top), std::ceil(right), std::ceil(bottom)};
+    // Outward to whole numbers, past what the outline's six digits may round
+    // to: shorter to send, and still holding the path as drawn.
+    const auto low = [](double v) { return std::floor(v - std::fabs(v) * 1e-5); };
+    const auto high = [](double v) { return std::ceil(v + std::fabs(v) * 1e-5); };
+    return {low(left), low(top), high(right), high(bottom)};
 }
 
 ArtDrawing DrawArt(const Art& art, float height) {

@@ -150,7 +150,7 @@ function splitAfter(id) {
 
 // Takes `id` out of its batch, the arts below and above it staying where
 // they were: it is then drawn by an element of its own.
-function leaveRun(id) {
+function leaveBatch(id) {
   const batch = batchOf.get(id);
   if (!batch) return;
   const at = batch.arts.findIndex((art) => art.id === id);
@@ -374,7 +374,7 @@ export function putBackChanges() {
 }
 
 function placeArt(art) {
-  leaveRun(art.id);
+  leaveBatch(art.id);
   const old = artElements.get(art.id);
   if (art.removed) {
     if (old) old.remove();
