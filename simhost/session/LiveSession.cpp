@@ -22,6 +22,10 @@ LiveSession::LiveSession(Host& host, std::ostream& out, const PlayOptions& optio
 LiveSession::~LiveSession() = default;
 
 bool LiveSession::Play(std::string_view text, std::string* error) {
+    // The lines are kept as they play: room for them all at once, as far as
+    // the bound, and at least doubled (a line at a time must not copy them all).
+    const size_t wanted = std::min(text_.size() + text.size() + kStartLine.size(), budget_.sessionBytes);
+    if (wanted > text_.capacity()) text_.reserve(std::max(wanted, std::min(2 * text_.capacity(), budget_.sessionBytes)));
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = std::min(text.find('\n', at), text.size());
