@@ -108,21 +108,32 @@ int32_t ArtStore::AddOnTop(Art&& art) {
     const int32_t id = art.id = nextId_++;
     auto& arts = layers_[static_cast<size_t>(currentLayer_)].arts;
     arts.push_back(id);
-    arts_.emplace_hint(arts_.end(), id, std::move(art));  // ids only grow
+    arts_.emplace_back(std::move(art));  // at id - 1: ids only grow
+    ++artCount_;
     Placed(id, currentLayer_, arts.size() - 1);
     return id;
 }
 
+const std::optional<Art>* ArtStore::Slot(int32_t id) const {
+    if (id < 1 || static_cast<size_t>(id) > arts_.size()) return nullptr;
+    return &arts_[static_cast<size_t>(id) - 1];
+}
+
+void ArtStore::Put(int32_t id, std::optional<Art> art) {
+    std::optional<Art>& slot = arts_.at(static_cast<size_t>(id) - 1);
+    artCount_ = artCount_ - (slot ? 1 : 0) + (art ? 1 : 0);
+    slot = std::move(art);
+}
+
 const Art* ArtStore::FindArt(int32_t id) const {
-    const auto it = arts_.find(id);
-    return it == arts_.end() ? nullptr : &it->second;
+    const std::optional<Art>* slot = Slot(id);
+    return slot != nullptr && *slot ? &**slot : nullptr;
 }
 
 Art* ArtStore::EditArt(int32_t id) {
-    const auto it = arts_.find(id);
-    if (it == arts_.end()) return nullptr;
+    if (FindArt(id) == nullptr) return nullptr;
     Changed(id);
-    return &it->second;
+    return &*arts_[static_cast<size_t>(id) - 1];
 }
 
 int ArtStore::LayerOf(int32_t id) const {
@@ -167,7 +178,8 @@ ErrorCode ArtStore::CreateArt(int16_t type, int16_t paintOrder, int32_t referenc
     art.style = currentStyle;
     art.madeByPlugin = true;
     const auto placed = layer.arts.insert(position, art.id);
-    arts_[art.id] = art;
+    arts_.emplace_back(art);  // at id - 1
+    ++artCount_;
     Placed(art.id, layerIndex, static_cast<size_t>(placed - layer.arts.begin()));
     if (transactionOpen_) open_.push_back(ArtChange{art.id, std::nullopt});
     *created = art.id;
@@ -251,9 +263,9 @@ void ArtStore::Revert(Transaction& transaction, Transaction* inverse) {
         const int layer = LayerOf(it->artId);
         const size_t position = PositionInLayer(it->artId);
         if (inverse != nullptr) {
-            const auto now = arts_.find(it->artId);
-            inverse->push_back(now == arts_.end() ? ArtChange{it->artId, std::nullopt}
-                                                  : ArtChange{it->artId, now->second, layer, position});
+            const Art* now = FindArt(it->artId);
+            inverse->push_back(now == nullptr ? ArtChange{it->artId, std::nullopt}
+                                              : ArtChange{it->artId, *now, layer, position});
         }
         if (it->before) {
             if (layer < 0 && it->layer >= 0) {
@@ -261,11 +273,11 @@ void ArtStore::Revert(Transaction& transaction, Transaction* inverse) {
                 auto& arts = layers_[static_cast<size_t>(it->layer)].arts;
                 const size_t at = std::min(it->position, arts.size());
                 arts.insert(arts.begin() + static_cast<std::ptrdiff_t>(at), it->artId);
-                arts_[it->artId] = *it->before;
+                Put(it->artId, *it->before);
                 Placed(it->artId, it->layer, at);
                 continue;
             }
-            arts_[it->artId] = *it->before;
+            Put(it->artId, *it->before);
             Changed(it->artId);
             continue;
         }
@@ -274,7 +286,7 @@ void ArtStore::Revert(Transaction& transaction, Transaction* inverse) {
             Removed(it->artId);
             if (position < arts.size()) arts.erase(arts.begin() + static_cast<std::ptrdiff_t>(position));
         }
-        arts_.erase(it->artId);
+        Put(it->artId, std::nullopt);
     }
     transaction.clear();
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -115,8 +115,15 @@ public:
     size_t PositionInLayer(int32_t id) const;
     // Every art in paint order (bottom layer first), with its layer.
     std::vector<std::pair<int, const Art*>> ArtsInPaintOrder() const;
-    // Every art by id, in a layer or not (taken out, kept for undo), and the id the next one gets.
-    const std::map<int32_t, Art>& Arts() const { return arts_; }
+    // Every art, in a layer or not (taken out, kept for undo): `visit(art)` in
+    // the order of their ids. How many there are, and the id the next one gets.
+    template <class Visit>
+    void ForEachArt(const Visit& visit) const {
+        for (const std::optional<Art>& slot : arts_) {
+            if (slot) visit(*slot);
+        }
+    }
+    size_t ArtCount() const { return artCount_; }
     int32_t NextArtId() const { return nextId_; }
     // The place of every art that lies in a layer.
     const std::unordered_map<int32_t, Place>& Places() const { return places_; }
@@ -174,9 +181,17 @@ private:
     // Takes back the last step of `from` and files the step that makes it again in `to`.
     bool MoveStep(std::vector<Transaction>& from, std::vector<Transaction>& to);
     ErrorCode EditablePath(int32_t id, Art** art);
+    // Art `id`'s slot; null for an id not given yet.
+    const std::optional<Art>* Slot(int32_t id) const;
+    // Art `id` becomes `art` (made again, or changed back), or leaves the store (nullopt).
+    void Put(int32_t id, std::optional<Art> art);
 
     std::vector<Layer> layers_;
-    std::map<int32_t, Art> arts_;
+    // Ids count up from 1 and are never given again, so art `id` is at
+    // id - 1; art undone away leaves its slot empty. A deque keeps each art
+    // where it is as more come.
+    std::deque<std::optional<Art>> arts_;
+    size_t artCount_ = 0;
     std::unordered_map<int32_t, Place> places_;
     int currentLayer_ = 0;
     int32_t nextId_ = 1;

@@ -96,7 +96,7 @@ void Add(Hasher& hash, const Document& document) {
         for (const int32_t id : layer.arts) hash.Number(id);
     }
     hash.Number(document.CurrentLayer());
-    for (const auto& [id, art] : document.Arts()) Add(hash, art);
+    document.ForEachArt([&](const Art& art) { Add(hash, art); });
     hash.Number(document.NextArtId());
     AddPlain(hash, &document.currentStyle, 1);
     hash.Real(document.tolerance);

@@ -73,7 +73,7 @@ SweepCheckpoint Checkpoint(const Host& host, size_t messages) {
     checkpoint.holds = host.probes().SuiteHolds();
     checkpoint.refusedReleases = host.State().holds.Refused();
     checkpoint.blocks = host.probes().LiveBlocks();
-    checkpoint.arts = host.State().document.Arts().size();
+    checkpoint.arts = host.State().document.ArtCount();
     checkpoint.nextArt = host.State().document.NextArtId();
     checkpoint.undoSteps = host.State().document.UndoSteps();
     return checkpoint;
