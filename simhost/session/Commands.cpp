@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,32 +174,48 @@ bool ParseLockLayer(SessionLine& line, SessionStep* step) {
 }
 
 // Changes the fields named; the others keep their values.
+// What a style line sets: each field it names (a field named twice: the last).
+struct StyleChange {
+    struct Paint {
+        bool on = false;
+        RgbColor color{};
+    };
+    std::optional<Paint> fill, stroke;
+    std::optional<float> width;
+
+    void ApplyTo(PathStyle& style) const {
+        const auto paint = [](const std::optional<Paint>& paint, int32_t& painted, RgbColor& color) {
+            if (!paint) return;
+            painted = paint->on ? 1 : 0;
+            if (paint->on) color = paint->color;
+        };
+        paint(fill, style.fillPaint, style.fillColor);
+        paint(stroke, style.strokePaint, style.strokeColor);
+        if (width) style.strokeWidth = *width;
+    }
+};
+
 bool ParseStyle(SessionLine& line, SessionStep* step) {
-    std::vector<std::function<void(PathStyle&)>> changes;
+    StyleChange change;
     for (size_t i = 1; i <= line.Arguments(); i += 2) {
         const std::string field = line.Text(i);
         if (i + 1 > line.Arguments()) return line.Fail("\"" + field + "\" needs a value");
         if (field == "fill" || field == "stroke") {
-            const bool fill = field == "fill";
-            const bool on = !line.Is(i + 1, "none");
-            RgbColor color{};
-            if (on && !line.Color(i + 1, &color)) return line.Fail("\"" + line.Text(i + 1) + "\" is not a colour");
-            changes.push_back([fill, on, color](PathStyle& style) {
-                (fill ? style.fillPaint : style.strokePaint) = on ? 1 : 0;
-                if (on) (fill ? style.fillColor : style.strokeColor) = color;
-            });
+            StyleChange::Paint paint{!line.Is(i + 1, "none"), {}};
+            if (paint.on && !line.Color(i + 1, &paint.color)) {
+                return line.Fail("\"" + line.Text(i + 1) + "\" is not a colour");
+            }
+            (field == "fill" ? change.fill : change.stroke) = paint;
         } else if (field == "width") {
             float width = 0;
             if (!line.Float(i + 1, &width) || width < 0) return line.Fail("W must be 0 or more");
-            changes.push_back([width](PathStyle& style) { style.strokeWidth = width; });
+            change.width = width;
         } else {
             return line.Fail("unexpected \"" + field + "\"");
         }
     }
-    if (changes.empty()) return false;
-    return Do(step, [changes](Player& player) {
-        for (const auto& change : changes) change(player.host.document().currentStyle);
-    });
+    if (!change.fill && !change.stroke && !change.width) return false;
+    return Do(step, [change](Player& player) { change.ApplyTo(player.host.document().currentStyle); });
 }
 
 bool ParsePath(SessionLine& line, SessionStep* step) {
