@@ -82,11 +82,10 @@ function meet(a, b) {
   return p[0] <= q[2] && q[0] <= p[2] && p[1] <= q[3] && q[1] <= p[3];
 }
 
-// Whether `art` may go into its style's run in `batch`: below the runs
-// after that one, whose art it must not meet. A style new to the batch gets
-// a run on top.
-function fits(batch, art) {
-  const at = batch.runs.findIndex((run) => run.style === art.style);
+// Whether `art` may go into its style's run in `batch`, the run at `at`:
+// below the runs after that one, whose art it must not meet. A style new to
+// the batch (`at` -1) gets a run on top.
+function fits(batch, at, art) {
   return at < 0 || batch.runs.slice(at + 1).every((run) => run.arts.every((other) => !meet(art, other)));
 }
 
@@ -100,17 +99,18 @@ function intoBatches(arts) {
       batch = null;
       continue;
     }
-    if (!batch || batch.arts.length === BATCH_ARTS || !fits(batch, art)) {
+    let at = batch ? batch.runs.findIndex((run) => run.style === art.style) : -1;
+    if (!batch || batch.arts.length === BATCH_ARTS || !fits(batch, at, art)) {
       batch = { arts: [], runs: [] };
       batches.push(batch);
+      at = -1;
     }
-    let run = batch.runs.find((r) => r.style === art.style);
-    if (!run) {
-      run = { style: art.style, arts: [] };
-      batch.runs.push(run);
+    if (at < 0) {
+      at = batch.runs.length;
+      batch.runs.push({ style: art.style, arts: [] });
     }
     batch.arts.push(art);
-    run.arts.push(art);
+    batch.runs[at].arts.push(art);
   }
   return batches;
 }
