@@ -39,7 +39,7 @@ welcome();
 
 window.traxPage.ready = (async () => {
   await start();
-  if (!(await openLink())) await openScene(await call('trax_demo'));
+  if (!(await openLink())) await openScene(() => call('trax_demo'));
   document.body.dataset.readyAt = String(performance.now());
   document.body.dataset.ready = 'true';
 })().catch((error) => {

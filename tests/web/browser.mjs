@@ -12,6 +12,11 @@ export const CHROMIUM = '/usr/bin/chromium';
 const ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 export const SKIP = 77;
+// How long a wait for the page's own signal (data-ready, a dialog's close,
+// the program idle) may last before it fails: no verdict, only a backstop
+// against a page that hangs, far beyond what a busy machine and a slowed
+// page take (a quiet run's longest wait is under 10 s).
+export const BACKSTOP_MS = 180000;
 
 // The built page's folder; exits, saying to build it, when one of `files` is not there.
 export function builtPage(dir, files) {
@@ -53,8 +58,9 @@ export async function openBrowser(extra = []) {
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM, headless: true, args: [...ARGS, ...extra], acceptDownloads: true, timeout: 30000,
+      executablePath: CHROMIUM, headless: true, args: [...ARGS, ...extra], acceptDownloads: true, timeout: BACKSTOP_MS,
     });
+    context.setDefaultTimeout(BACKSTOP_MS);
   } catch (error) {
     rmSync(profile, { recursive: true, force: true });
     skip(`chromium cannot start: ${error.message.split('\n')[0]}`);
@@ -66,6 +72,47 @@ export async function openBrowser(extra = []) {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// An init script that holds back the program's answers as a slow machine
+// would: each message of the page's worker reaches the page `delay` ms after
+// it was sent (window.traxProgram.delay may change it), in order, and none
+// while window.traxProgram.hold() holds them, until release().
+export function slowProgram(delay) {
+  const program = { delay, held: false };
+  const pending = [];  // {deliver, due}
+  let waking = false;
+  const pump = () => {
+    while (pending.length > 0 && !program.held && !waking) {
+      const wait = pending[0].due - performance.now();
+      if (wait > 0) {
+        waking = true;
+        setTimeout(() => { waking = false; pump(); }, wait);
+        return;
+      }
+      pending.shift().deliver();
+    }
+  };
+  program.hold = () => { program.held = true; };
+  program.release = () => { program.held = false; pump(); };
+  window.traxProgram = program;
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    get onmessage() { return super.onmessage; }
+    set onmessage(handler) {
+      super.onmessage = handler && ((event) => {
+        pending.push({ deliver: () => handler.call(this, event), due: performance.now() + program.delay });
+        pump();
+      });
+    }
+  };
+}
+
+// Slows the page's own thread `rate` times (Chromium's CPU throttling); 1: not at all.
+export async function throttle(context, page, rate) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  return cdp;
 }
 
 // Serves `dir`; resolves to {url, close} once the server listens.

@@ -133,7 +133,7 @@ async function openServed(t) {
 // Opens `url` and waits for the page to be ready: what it ran, and the builds kept.
 async function visit(page, url) {
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 }).catch(async (error) => {
+  await page.waitForSelector('body[data-ready="true"]').catch(async (error) => {
     throw new Error(`${url.slice(0, 60)} is not ready: ${await page.textContent('#status').catch(() => '')}`, { cause: error });
   });
   // The program's worker runs modules of its own: what it ran counts too.
@@ -165,7 +165,7 @@ const kept = (build) => `trax-build-${build.id}`;
 async function firstVisit(page, served) {
   const seen = await visit(page, served.url);
   assert.deepEqual(seen.ran, ran(A), 'first visit');
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null);
   const again = await visit(page, served.url);
   assert.deepEqual(again.ran, ran(A), 'second visit of A');
   assert.deepEqual(again.caches, [kept(A)], 'A alone is kept');
@@ -270,7 +270,7 @@ test('a page whose scripts and program are of two builds refuses to start, sayin
     served.state.build = B;  // B's page with A's copy of `name`
     await page.goto(served.url);
     await page.waitForFunction(() => /could not be started/.test(document.querySelector('#status').textContent),
-      null, { timeout: 20000 });
+      null);
     const status = await page.textContent('#status');
     assert.match(status, new RegExp(`this page is build ${B.id}, but its ${name.replace('.', '\\.')} is of another build`),
       `case ${i}: ${status}`);

@@ -1,8 +1,12 @@
 // The page in a real browser: the system's chromium, driven by playwright-core,
 // over the page served from build/web by a local python http.server.
 //   node page-tests.mjs --page build/web --simhost build/native/simhost --screens build/screens
+// With --answer-delay MS (each of the program's answers held back that long)
+// and --throttle RATE (the page's thread slowed that many times), it runs
+// again, on a page slowed so, the cases where the page's thread and the
+// program's could race: presses, boxes, typed lengths, undo and restart.
 // Exit 77 (a skip for ctest) when chromium cannot start, 1 under CI; 1 when a test fails.
-import { test, after } from 'node:test';
+import { test as nodeTest, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -10,15 +14,23 @@ import { spawnSync } from 'node:child_process';
 import { deflateRawSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { builtPage, openBrowser, servePage } from './browser.mjs';
+import { BACKSTOP_MS, builtPage, openBrowser, servePage, slowProgram, throttle } from './browser.mjs';
 
 const { values: options } = parseArgs({
   options: {
     page: { type: 'string', default: '../../build/web' },
     simhost: { type: 'string', default: '../../build/native/simhost' },
     screens: { type: 'string', default: '../../build/screens' },
+    'answer-delay': { type: 'string', default: '0' },
+    throttle: { type: 'string', default: '1' },
   },
 });
+const answerDelay = Number(options['answer-delay']);
+const throttleRate = Number(options.throttle);
+const slowed = answerDelay > 0 || throttleRate > 1;
+// Every case runs in the plain run; a race case in the slowed run too.
+const test = (name, body) => (slowed ? undefined : nodeTest(name, body));
+const raceTest = nodeTest;
 const pageDir = builtPage(options.page, ['index.html', 'trax.wasm']);
 
 // The browser first: a skip then leaves no server behind.
@@ -44,6 +56,8 @@ async function openPage(t, viewport = { width: 1200, height: 900 }, url = server
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
   const { origin } = new URL(url);
+  await page.addInitScript(slowProgram, answerDelay);
+  if (throttleRate > 1) await throttle(browser.context, page, throttleRate);
   page.on('request', (request) => {
     const asked = request.url();
     if (!asked.startsWith(origin) && !asked.startsWith('data:') && !asked.startsWith('blob:')) problems.push(`request outside: ${asked}`);
@@ -52,7 +66,7 @@ async function openPage(t, viewport = { width: 1200, height: 900 }, url = server
     document.addEventListener('securitypolicyviolation', (event) => console.error(`policy: ${event.violatedDirective} ${event.blockedURI}`));
   });
   await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+  await page.waitForSelector('body[data-ready="true"]');
   t.after(async () => {
     await page.close();
     assert.deepEqual(problems, []);
@@ -142,7 +156,7 @@ async function openThroughControl(page, name, text, status) {
   writeFileSync(path, text);
   await page.setInputFiles('#open-session', path);
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
-    status.source, { timeout: 30000 }).catch(async () => {
+    status.source).catch(async () => {
     assert.fail(`${name}: the status is "${await page.textContent('#status')}", not ${status}`);
   });
 }
@@ -179,7 +193,7 @@ async function zoom(page, at, scale) {
   return { pointer, under };
 }
 
-test('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it and names its axis', async (t) => {
+raceTest('a drag draws one line on a 30° + k·60° ray, and the line under the drawing measures it and names its axis', async (t) => {
   const page = await openPage(t);
   const cases = [
     { from: { x: 110, y: 330 }, to: { x: 210, y: 372 }, ray: 30, axis: 'x' },    // 22.8° of the pointer
@@ -297,7 +311,7 @@ test('the cursor is the module\'s own image over an anchor, over a segment and i
   assert.equal(new Set(seen.values()).size, 3, 'three cursors that differ');
 });
 
-test('About shows the module\'s box with its texts', async (t) => {
+raceTest('About shows the module\'s box with its texts', async (t) => {
   const page = await openPage(t);
   await page.click('#about');
   await page.waitForSelector('#box[open]');
@@ -313,7 +327,7 @@ test('About shows the module\'s box with its texts', async (t) => {
   assert.match(await page.evaluate(() => window.traxPage.session()), /^about$/m);
 });
 
-test('a host call made to fail, or a locked layer, shows the error box with the module\'s message', async (t) => {
+raceTest('a host call made to fail, or a locked layer, shows the error box with the module\'s message', async (t) => {
   const page = await openPage(t);
   await page.click('#developer > summary');
   const cases = [
@@ -346,7 +360,41 @@ test('a host call made to fail, or a locked layer, shows the error box with the 
   assert.equal(await page.locator('#box[open]').count(), 0);
 });
 
-test('undo takes the line away and redo brings it back, from the keys and the buttons', async (t) => {
+test('a failed drag shows its error box once, after its release is answered, however late the answers come and however slow the page', async (t) => {
+  const page = await openPage(t);
+  const cdp = await browser.context.newCDPSession(page);
+  await page.click('#developer > summary');
+  await page.check('#lock-layer');
+  // Each time the box opens, as the dialog's own attribute tells.
+  await page.evaluate(() => {
+    const box = document.getElementById('box');
+    window.boxOpenings = 0;
+    new MutationObserver((records) => {
+      window.boxOpenings += records.filter((r) => r.oldValue === null && box.hasAttribute('open')).length;
+    }).observe(box, { attributeFilter: ['open'], attributeOldValue: true });
+  });
+  const cases = [
+    { delay: 0, rate: 1 }, { delay: 20, rate: 1 }, { delay: 60, rate: 1 }, { delay: 150, rate: 1 },
+    { delay: 0, rate: 4 }, { delay: 0, rate: 8 },
+  ];
+  for (const c of cases) {
+    const what = `answers ${c.delay} ms late, the page ${c.rate}× slower`;
+    await page.evaluate((delay) => { window.traxProgram.delay = delay; window.boxOpenings = 0; }, c.delay);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: c.rate });
+    await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
+    assert.equal(await page.evaluate(() => window.boxOpenings), 1, `${what}: the box opened once`);
+    assert.match(await page.textContent('#box-texts'), /locked or hidden/, what);
+    const closed = page.evaluate(() => new Promise((resolve) => document.getElementById('box').addEventListener('close', resolve, { once: true })));
+    await page.click('#box-close');
+    await closed;
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.boxOpenings), 1, `${what}: the box came back after Close`);
+    assert.equal(await page.locator('#box[open]').count(), 0, what);
+  }
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+});
+
+raceTest('undo takes the line away and redo brings it back, from the keys and the buttons', async (t) => {
   const page = await openPage(t);
   const before = await drawnLines(page);
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
@@ -424,7 +472,7 @@ test('a session opened with numbers in every form both readers take replays nati
   assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
 });
 
-test('a failed answer during a press ends the press, shows the error, and the page draws and undoes on', async (t) => {
+raceTest('a failed answer during a press ends the press, shows the error, and the page draws and undoes on', async (t) => {
   const page = await openPage(t);
   // A line from -3e38 to 3e38 ends beyond a float: the answer is still JSON, with null for that end.
   const answers = await page.evaluate(() => Promise.all(['down -3e38 0', 'drag 3e38 1'].map((line) => window.traxPage.play(line))));
@@ -600,7 +648,7 @@ test('at 400 % lines start on the paths pressed, the view pans, and the session 
   assert.ok(near(starts[0], { x: 100, y: 100 }) && near(starts[1], { x: 200, y: 200 }), JSON.stringify(starts));
 });
 
-test('a number typed right after a line makes it that long, from its start in its direction, and the session replays natively', async (t) => {
+raceTest('a number typed right after a line makes it that long, from its start in its direction, and the session replays natively', async (t) => {
   const page = await openPage(t);
   const demo = await page.evaluate(() => window.traxPage.session());
   const cases = [
@@ -665,7 +713,30 @@ test('a number typed right after a line makes it that long, from its start in it
   assertReplaysTo(session, await saved(page, '#save-svg'), (await drawnLines(page)).length);
 });
 
-test('a typed length too small for the session\'s numbers is refused as 0 is, and the line stays to be sized again', async (t) => {
+raceTest('a length typed before the program answered for the line sizes that line, and no shortcut takes its digits', async (t) => {
+  const page = await openPage(t);
+  const before = await drawnLines(page);
+  const scale = (await view(page)).scale;
+  // Every answer waits until the keys are in: the press, its drag and release, and the keys race the answers.
+  await page.evaluate(() => window.traxProgram.hold());
+  const from = await toPage(page, 110, 330);
+  const to = await toPage(page, 210, 372);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+  await page.keyboard.type('100');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => window.traxProgram.release());
+  const line = await oneNewLine(page, before);
+  const length = Math.hypot(line.x2 - line.x1, line.y2 - line.y1);
+  assert.ok(Math.abs(length - 100) < 2e-3, `${length} long`);
+  assert.ok(offRay(line.angle, 30, 60) < 0.01, `${line.angle}°`);
+  assert.equal((await view(page)).scale, scale, '"1" and "0" zoomed the view');
+  assert.match(await statusOf(page), /^Line drawn at 30\.0°, 100\.0 long/);
+});
+
+raceTest('a typed length too small for the session\'s numbers is refused as 0 is, and the line stays to be sized again', async (t) => {
   const page = await openPage(t);
   const before = await drawnLines(page);
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 }, 5);
@@ -743,17 +814,15 @@ function endlessSession() {
   return ['document 400 300', 'layer Art', ...Array(60).fill(path), ...Array(500000).fill('move 200 150'), ''].join('\n');
 }
 
-// Moves in one call that keep the program busy for a second or two, longer
-// than the pointer's 60 events take to send, even on a quick machine; well
-// within a session's work budget, which takes some 950,000 of them.
-const kSlowMoves = 700000;
-
-test('pointer moves behind a slow call give way to the latest; the press and release stay, and the session replays natively', async (t) => {
+raceTest('pointer moves behind a call not answered yet give way to the latest; the press and release stay, and the session replays natively', async (t) => {
   const page = await openPage(t);
   const before = await drawnLines(page);
   const playedBefore = (await page.evaluate(() => window.traxPage.session())).length;
-  // A call the program takes a while over: a great many moves in one go.
-  await page.evaluate((n) => { window.traxPage.play(Array(n).fill("move 5 5").join("\n")); }, kSlowMoves);
+  // A call whose answer the page does not have until the pointer's events are all in.
+  await page.evaluate(() => {
+    window.traxProgram.hold();
+    window.traxPage.play('move 5 5');
+  });
   const from = await toPage(page, 110, 330);
   const to = await toPage(page, 210, 372);
   const steps = 30;
@@ -761,12 +830,12 @@ test('pointer moves behind a slow call give way to the latest; the press and rel
   await page.mouse.down();
   for (let k = 1; k <= steps; k += 1) await page.mouse.move(from.x + (to.x - from.x) * k / steps, from.y + (to.y - from.y) * k / steps);
   await page.mouse.up();
-  assert.equal(await page.isVisible('#working'), true, 'the slow call was over before the pointer\'s events');
+  await page.evaluate(() => window.traxProgram.release());
   await settled(page);
   const line = await oneNewLine(page, before);
   assert.ok(Math.abs(line.x1 - 110) < 0.01 && Math.abs(line.y1 - 330) < 0.01, `starts at (${line.x1}, ${line.y1})`);
   assert.ok(offRay(line.angle, 30, 60) < 0.01, `${line.angle}°`);
-  const played = (await page.evaluate(() => window.traxPage.session())).slice(playedBefore).split('\n').slice(kSlowMoves);
+  const played = (await page.evaluate(() => window.traxPage.session())).slice(playedBefore).split('\n').slice(1);
   const count = (verb) => played.filter((l) => l.startsWith(`${verb} `)).length;
   assert.equal(count('down'), 1, played.join('\n'));
   assert.equal(count('up'), 1, played.join('\n'));
@@ -774,7 +843,7 @@ test('pointer moves behind a slow call give way to the latest; the press and rel
   assertReplaysTo(await saved(page, '#save-session'), await saved(page, '#save-svg'), before.length + 1);
 });
 
-test('a call that runs long is ended by the watchdog or by Stop: the page answers throughout, says so, and the drawing shown before is back and draws on', async (t) => {
+raceTest('a call that runs long is ended by the watchdog or by Stop: the page answers throughout, says so, and the drawing shown before is back and draws on', async (t) => {
   const link = `#s=${deflateRawSync(Buffer.from(endlessSession())).toString('base64url')}`;
   assert.ok(link.length < 65536, `the link is ${link.length} characters`);
   const cases = [
@@ -787,31 +856,31 @@ test('a call that runs long is ended by the watchdog or by Stop: the page answer
     await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
     await oneNewLine(page, before);
     const was = await shown(page);
-    // How long each click on Fit waited for the page's main thread.
+    // Whether the page showed that the program works, and the clicks on Fit
+    // it answered meanwhile: the page's thread is free while the program works.
     await page.evaluate(() => {
-      window.clickWaits = [];
-      document.getElementById('fit').addEventListener('click', (event) => window.clickWaits.push(performance.now() - event.timeStamp));
+      const working = document.getElementById('working');
+      window.workingShown = false;
+      window.clicksWhileWorking = 0;
+      new MutationObserver(() => { window.workingShown ||= !working.hidden; }).observe(working, { attributes: true });
+      document.getElementById('fit').addEventListener('click', () => { if (!working.hidden) window.clicksWhileWorking += 1; });
     });
     const fit = await page.locator('#fit').boundingBox();
     await page.evaluate((hash) => { location.hash = hash; }, link);
     // Clicks from the link's opening till the page says the call was ended
-    // (Stop pressed once the program has shown it is working for a second).
+    // (Stop pressed once the page has answered three clicks while the program worked).
     const started = Date.now();
-    let working = null;
     let stopped = false;
     while (!c.status.test(await page.textContent('#status'))) {
-      assert.ok(Date.now() - started < 30000, `case ${i}: the status is "${await page.textContent('#status')}", not ${c.status}`);
-      if (working === null && await page.isVisible('#working')) working = Date.now();
-      if (c.stop && !stopped && working !== null && Date.now() - working > 1000) {
+      assert.ok(Date.now() - started < BACKSTOP_MS, `case ${i}: the status is "${await page.textContent('#status')}", not ${c.status}`);
+      if (c.stop && !stopped && await page.evaluate(() => window.clicksWhileWorking >= 3)) {
         await page.click('#stop');
         stopped = true;
       }
       await page.mouse.click(fit.x + fit.width / 2, fit.y + fit.height / 2);
     }
-    assert.ok(working !== null, `case ${i}: the page did not show that the program was working`);
-    const waits = await page.evaluate(() => window.clickWaits);
-    assert.ok(waits.length >= 5, `case ${i}: ${waits.length} clicks`);
-    assert.ok(Math.max(...waits) < 100, `case ${i}: clicks waited ${waits.map((w) => w.toFixed(0)).join(', ')} ms`);
+    assert.ok(await page.evaluate(() => window.workingShown), `case ${i}: the page did not show that the program was working`);
+    assert.equal(stopped, Boolean(c.stop), `case ${i}: Stop was pressed as the program worked`);
     assert.equal(await page.isHidden('#working'), true, `case ${i}`);
     assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are back`);
     before = await drawnLines(page);
@@ -838,7 +907,7 @@ async function servePageThatTraps() {
   return servePage(dir);
 }
 
-test('a program that traps is started again: the drawing shown before is back and draws on; a second trap while reopening it stops there', async (t) => {
+raceTest('a program that traps is started again: the drawing shown before is back and draws on; a second trap while reopening it stops there', async (t) => {
   const trapping = await servePageThatTraps();
   t.after(() => trapping.close());
   const cases = [
@@ -856,7 +925,7 @@ test('a program that traps is started again: the drawing shown before is back an
     const was = await shown(page);
     await page.evaluate((l) => window.traxPage.play(l), c.lines[c.lines.length - 1]);
     await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').textContent),
-      c.status.source, { timeout: 15000 }).catch(async () => assert.fail(`case ${i}: the status is "${await page.textContent('#status')}"`));
+      c.status.source).catch(async () => assert.fail(`case ${i}: the status is "${await page.textContent('#status')}"`));
     if (!c.back) continue;
     assert.deepEqual(await shown(page), was, `case ${i}: the drawing, its session and the view are back`);
     before = await drawnLines(page);
@@ -876,7 +945,7 @@ test('the constrain angle field shows the angle the opened session left the host
   for (const [i, c] of cases.entries()) {
     await openThroughControl(page, `constrain-${i}.session`, c.text, /^Ready|^Opened/);
     // The status may still say what the case before it said: wait for this file's drawing.
-    await page.waitForFunction((session) => window.traxPage.session().then((s) => s === session), c.text, { timeout: 15000 })
+    await page.waitForFunction((session) => window.traxPage.session().then((s) => s === session), c.text)
       .catch(() => assert.fail(`case ${i}: the file did not open`));
     await settled(page);
     assert.equal(await page.inputValue('#constrain'), c.shown, `case ${i}`);
@@ -895,7 +964,7 @@ test('once seen, the page opens and draws with no server and no network, and a b
   const own = await servePage(pageDir);  // a server of its own, to stop
   t.after(() => own.close());
   const page = await openPage(t, undefined, own.url);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 15000 });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null);
   const cdp = await browser.context.newCDPSession(page);
   const manifest = await cdp.send('Page.getAppManifest');
   assert.deepEqual(manifest.errors, [], JSON.stringify(manifest));
@@ -906,7 +975,7 @@ test('once seen, the page opens and draws with no server and no network, and a b
   await browser.context.setOffline(true);
   try {
     await page.reload();
-    await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+    await page.waitForSelector('body[data-ready="true"]');
     const before = await drawnLines(page);
     await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
     const line = await oneNewLine(page, before);
@@ -916,7 +985,7 @@ test('once seen, the page opens and draws with no server and no network, and a b
   }
 });
 
-test('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
+raceTest('a finger and a pen draw as the mouse does, on a screen of two device pixels to the pixel', async (t) => {
   const page = await openPage(t, { width: 900, height: 800 });
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 800, deviceScaleFactor: 2, mobile: false });
@@ -1379,7 +1448,7 @@ test('box pictures: every text stays inside its item in chromium\'s measure, as 
 
 // --- A drag that failed is not announced as a line ---
 
-test('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
+raceTest('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
   const page = await openPage(t);
   await page.click('#developer > summary');
   await drag(page, { x: 110, y: 330 }, { x: 210, y: 372 });
@@ -1534,7 +1603,7 @@ test('on a phone the Shift and Alt toggles sit at the bottom, within a thumb\'s 
     assert.equal(await page.locator(c.box).getAttribute('id'), c.box.slice(1));
     assert.equal(await page.evaluate((s) => document.querySelector(s).labels[0].textContent.replace(/\s+/g, ' ').trim(), c.box), c.label, `case ${i}`);
     await tap(page, place);
-    await page.waitForFunction((s) => document.querySelector(s).checked, c.box, { timeout: 2000 })
+    await page.waitForFunction((s) => document.querySelector(s).checked, c.box)
       .catch(() => assert.fail(`case ${i}: the tap did not turn it on`));
     const from = await toPage(page, 300, 200);
     // In small steps: a fast swipe would be a fling, and the browser takes the next tap as its stop, not a tap.
@@ -1548,7 +1617,7 @@ test('on a phone the Shift and Alt toggles sit at the bottom, within a thumb\'s 
     await settled(page);
     assert.match(await page.evaluate(() => window.traxPage.session()), c.drawn, `case ${i}`);
     await tap(page, place);
-    await page.waitForFunction((s) => !document.querySelector(s).checked, c.box, { timeout: 2000 })
+    await page.waitForFunction((s) => !document.querySelector(s).checked, c.box)
       .catch(() => assert.fail(`case ${i}: a second tap did not turn it off`));
   }
 });

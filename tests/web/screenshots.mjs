@@ -67,7 +67,7 @@ try {
       await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     }
     await page.goto(`${server.url}?help=0`);
-    await page.waitForSelector('body[data-ready="true"]', { timeout: 15000 });
+    await page.waitForSelector('body[data-ready="true"]');
     for (const [from, to] of STROKES) await stroke(page, cdp, screen.phone, from, to);
     const path = join(options.out, screen.file);
     await page.screenshot({ path });

@@ -1,14 +1,17 @@
 // Boxes the module showed, as pictures of them, one at a time. A box the
 // module showed again and again (a fault on every drag) is shown once, with its count.
+// A press holds them until the program has answered its last line, so that
+// every box of the press is in and shows once, however late the answers come.
 import { pictureElement } from './pictures.js';
 
 const dialog = document.getElementById('box');
 const waiting = [];
-let held = false;  // during a press the boxes wait for the release
+let holds = 0;     // presses whose last answer has not come: the boxes wait
+let era = 0;       // a new drawing lets go of every hold taken before it
 let opener = null;  // what had the focus when the box opened, which gets it back
 
 function showNext() {
-  if (held || dialog.open || waiting.length === 0) return;
+  if (holds > 0 || dialog.open || waiting.length === 0) return;
   const box = waiting.shift();
   const same = (other) => other.name === box.name && other.svg === box.svg;
   let count = 1;
@@ -37,9 +40,24 @@ export function queueBoxes(boxes) {
   showNext();
 }
 
-// Holds the boxes back (during a press) or lets them show.
-export function holdBoxes(hold) {
-  held = hold;
+// Holds the boxes back (during a press): the function returned lets them
+// show, once, when nothing else holds them.
+export function holdBoxes() {
+  const mine = era;
+  holds += 1;
+  let held = true;
+  return () => {
+    if (!held || mine !== era) return;
+    held = false;
+    holds -= 1;
+    showNext();
+  };
+}
+
+// Lets go of every hold (a drawing opened: the presses before it are over).
+export function releaseBoxes() {
+  era += 1;
+  holds = 0;
   showNext();
 }
 

@@ -35,6 +35,16 @@ let busy = false;
 let idleWaiters = [];
 const restartListeners = [];
 const busyListeners = [];
+// The next call goes once the tasks an answer started are done (a call they
+// make too): a message to ourselves comes after them, and unlike a timer it
+// is not slowed in a tab out of sight.
+let answering = false;
+const nextTurn = new MessageChannel();
+nextTurn.port1.onmessage = () => {
+  answering = false;
+  send();
+  if (!inFlight) setBusy(false);
+};
 
 const watchdogMs = (() => {
   const asked = Number(new URLSearchParams(location.search).get('watchdog'));
@@ -95,6 +105,14 @@ function send() {
     send();
     return;
   }
+  // The answers before it said there is nothing to send.
+  if (args === null) {
+    next.resolve(undefined);
+    send();
+    if (!inFlight) setBusy(false);
+    settle();
+    return;
+  }
   const id = nextId++;
   inFlight = { ...next, id, args, sent: performance.now() };
   worker.postMessage({ id, name: next.name, args });
@@ -116,8 +134,8 @@ function answered(answer) {
   }
   if (answer.error !== undefined) call.reject(answer.refused ? new Refused(answer.error) : new Error(answer.error));
   else call.resolve({ text: answer.text, tail: answer.tail, args: call.args });
-  send();
-  if (!inFlight) setBusy(false);
+  answering = true;
+  nextTurn.port2.postMessage(null);
   settle();
 }
 
@@ -162,7 +180,8 @@ export function onBusy(listener) {
 
 // Sends a call after those before it (a program's function, or 'open_link':
 // trax_open of a link's session): `args` (whole numbers and strings), or a
-// function that makes them when the call is sent. A call with `coalesce` set
+// function that makes them when the call is sent, once every answer before
+// it was shown; it may return null, and then nothing is sent. A call with `coalesce` set
 // takes the place of the last one waiting with the same `coalesce` (a pointer
 // move that the next one makes stale), whose promise then resolves to undefined.
 // Resolves to {text, tail, args}: the answer, what the call added to the
@@ -176,7 +195,7 @@ export function request(name, args, { coalesce = null } = {}) {
       last.resolve(undefined);
     }
     waiting.push({ name, args, coalesce, resolve, reject });
-    send();
+    if (!answering) send();
   });
 }
 

@@ -101,7 +101,7 @@ $('open-session').addEventListener('change', async () => {
 });
 $('start-again').addEventListener('click', () => {
   clearLog();
-  safely('Starting again', async () => openScene(await call('trax_demo')));
+  safely('Starting again', () => openScene(() => call('trax_demo')));
 });
 
 // A call that runs long shows that the program is working; Stop ends it, and

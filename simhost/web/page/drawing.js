@@ -15,7 +15,7 @@
 // of a batch that changes, or that another art goes just above, first splits
 // the batch there.
 import { call, onRestart, Refused, request, Stopped } from './bridge.js';
-import { queueBoxes, holdBoxes } from './boxes.js';
+import { queueBoxes, releaseBoxes } from './boxes.js';
 import { showCursor, forgetCursor } from './cursor.js';
 import { pictureElement } from './pictures.js';
 import { appendLog, say, showError } from './status.js';
@@ -170,7 +170,8 @@ function elementOf(id) {
   return batch ? batch.elements[batch.elements.length - 1] : artElements.get(id);
 }
 
-// A fresh program over `text`, all or nothing: the scene it answers once it
+// A fresh program over `text` (or the promise a function gives of it, asked
+// for once the drawing takes no more input), all or nothing: the scene it answers once it
 // shows, or the scene of a session that stopped at an error (scene.ok false),
 // after the drawing shown before, and its session, came back. Null when the
 // call failed (which leaves the drawing before, or none) or was stopped (the
@@ -185,10 +186,12 @@ export function openLinkScene(fragment) {
   return open('open_link', fragment, false);
 }
 
+// `source`: the text, or a function that gives its promise (asked for once
+// the drawing takes no more input).
 async function open(name, source, restoring) {
   opening += 1;
   try {
-    const answer = await request(name, [source]);
+    const answer = await request(name, [typeof source === 'function' ? await source() : source]);
     const scene = JSON.parse(answer.text);
     if (!scene.frame) {
       say(`The plug-in could not be loaded: ${scene.error}`);
@@ -217,7 +220,7 @@ async function open(name, source, restoring) {
 // Opens again the session of the drawing shown (the demo when there was none),
 // keeping the view: what a refused open and an ended program leave.
 async function restore() {
-  return open('trax_open', kept ?? await call('trax_demo'), true);
+  return open('trax_open', kept ?? (() => call('trax_demo')), true);
 }
 
 function clearScene() {
@@ -226,7 +229,7 @@ function clearScene() {
   kept = null;
   batchOf.clear();
   liftedIds = null;
-  holdBoxes(false);
+  releaseBoxes();
   resetListeners.forEach((listener) => listener());
 }
 
@@ -291,7 +294,7 @@ function showScene(scene, text, keepView) {
   places.clear();
   for (const art of scene.arts) places.set(art.id, { layer: art.layer, below: art.below });
   liftedIds = null;
-  holdBoxes(false);
+  releaseBoxes();
   forgetCursor();
   if (scene.ok) say('Ready: press and drag on the drawing.');
   resetListeners.forEach((listener) => listener());
@@ -300,7 +303,7 @@ function showScene(scene, text, keepView) {
 }
 
 // Plays session lines (a string, or a function that makes them when they are
-// sent: after the lines before them). Resolves to the program's update, once
+// sent: once the answers before them are shown; null from it plays nothing). Resolves to the program's update, once
 // the picture shows it; to null when a line was refused or the call failed,
 // and the error shows in the status line; and to undefined when nothing was
 // played: a later line of the same `coalesce` took its place, the program was
@@ -312,7 +315,8 @@ export async function play(lines, { coalesce = null } = {}) {
   }
   let message;
   try {
-    const answer = await request('trax_play', typeof lines === 'function' ? () => [lines()] : [lines], { coalesce });
+    const made = typeof lines === 'function' ? () => { const text = lines(); return text === null ? null : [text]; } : [lines];
+    const answer = await request('trax_play', made, { coalesce });
     if (answer === undefined) return undefined;
     if (kept !== null) kept += answer.tail;
     try {
@@ -361,16 +365,15 @@ export function onUpdate(listener) {
 
 // During a press the art it changes is drawn over the picture, on a layer of
 // its own, so that each step repaints that art alone; the release puts it
-// back in its place. Boxes wait for the release.
+// back in its place.
 export function liftChanges() {
+  if (liftedIds) putBackLifted();
   liftedIds = new Set();
-  holdBoxes(true);
 }
 
 export function putBackChanges() {
   if (liftedIds) putBackLifted();
   liftedIds = null;
-  holdBoxes(false);
 }
 
 function placeArt(art) {

@@ -3,6 +3,7 @@
 // held), played at once. The wheel and a pinch zoom about the pointer; two
 // fingers, the middle button, or Space with a drag pan the view (keys.js
 // tells of the keys held).
+import { holdBoxes } from './boxes.js';
 import { isOpen, liftChanges, onReset, play, putBackChanges } from './drawing.js';
 import { pointerLine } from './lines.js';
 import { say } from './status.js';
@@ -12,8 +13,9 @@ const drawing = document.getElementById('drawing');
 const $ = (id) => document.getElementById(id);
 
 // The press in progress: its pointer, the keys held, where it went down, the
-// undo steps before it, the line it draws (as the program's answers come) and
-// what the first box shown during it said.
+// undo steps before it and after its last answer, the line it draws (as the
+// program's answers come), what the first box shown during it said, and
+// what lets its boxes show.
 let press = null;
 let lastPointer = null;  // {x, y} of the last event, in document units
 let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
@@ -53,9 +55,10 @@ function playPointer(lines, coalesce = null) {
 // Pointer lines of press `of`: their answer gives its line, and a line refused ends it.
 function playPress(of, lines, coalesce = null) {
   return playPointer(lines, coalesce).then((update) => {
-    if (update === null && press === of) endPress(true);
+    if (update === null && press === of) endPress();
     if (!update) return update;
     if (of.undoBefore === null) of.undoBefore = update.undo;
+    of.undo = update.undo;
     if (!of.failure && update.boxes.length > 0) of.failure = boxReason(update.boxes[0]);
     // false: the tool's path is no line (a call after its making failed).
     if (update.line !== null) of.line = update.line;
@@ -150,34 +153,32 @@ function startPress(event) {
   liftChanges();
   // The undo steps before it: as the answer to the press says (a press adds none).
   press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
-            undoBefore: null, line: null, failure: null, upSent: false, ending: false };
+            undoBefore: null, undo: null, line: null, failure: null, letBoxesGo: holdBoxes() };
   lastPointer = point;
   // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
   playPress(press, `${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
 }
 
-// Ends the press in progress: its art goes back in its place and the boxes
-// it showed open; `sayUp`: the program's press ends too (its undo step
-// closes), for a press that ends on a failure.
-function endPress(sayUp) {
-  if (!press || press.ending) return;
-  press.ending = true;
-  if (drawing.hasPointerCapture(press.pointerId)) drawing.releasePointerCapture(press.pointerId);
-  if (sayUp && !press.upSent && lastPointer) {
-    press.upSent = true;
-    playPress(press, pointerLine('up', lastPointer, press.keys));
-  }
+// Ends the press in progress with its last line to the program: the release
+// `up`, or one where the pointer last was (a press ended on a failure, whose
+// undo step the program closes then). Its art goes back in its place, and the
+// boxes it showed open once that line is answered: every answer of the press
+// is in by then. Resolves to that answer.
+function endPress(up = pointerLine('up', lastPointer, press.keys)) {
+  const ended = press;
   press = null;
+  if (drawing.hasPointerCapture(ended.pointerId)) drawing.releasePointerCapture(ended.pointerId);
+  const answer = playPress(ended, up);
   putBackChanges();
+  answer.then(ended.letBoxesGo, ended.letBoxesGo);
+  return answer;
 }
 
 function release(event) {
   const point = event.type === 'pointercancel' ? lastPointer : documentPoint(event);
   const keys = keysOf(event);
-  press.upSent = true;
   const ended = press;
-  const answer = playPress(ended, pointerLine('up', point, keys));
-  endPress(false);
+  const answer = endPress(pointerLine('up', point, keys));
   // The line drawn, once the program answered the release (null: none).
   const drawn = answer.then((update) => {
     if (!update) return null;
@@ -193,14 +194,15 @@ function release(event) {
 }
 
 // A second finger turns a one-finger press into a gesture: the press ends
-// where it is and what it drew is taken back, as the user's undo.
+// where it is and what it drew is taken back, as the user's undo. The undo
+// goes right after the release, before anything else the user does, and only
+// if the release's answer says that the press drew.
 async function takeBackPress() {
   const ended = press;
-  press.upSent = true;
-  const answer = playPress(ended, pointerLine('up', lastPointer, ended.keys));
-  endPress(false);
-  const update = await answer;
-  if (update && update.undo > ended.undoBefore && await play('undo')) say('Two fingers move and zoom the view; the line was taken back.');
+  endPress();
+  if (await play(() => (ended.undo > ended.undoBefore ? 'undo' : null))) {
+    say('Two fingers move and zoom the view; the line was taken back.');
+  }
 }
 
 // Plays a stroke again with its end at `end`, in place of the line it drew

@@ -2,6 +2,8 @@
 // line exactly that long, from the same start in the same direction. As a
 // host would, the page takes the press back (the user's undo) and plays it
 // again with the pointer's end at that length, so a replay draws the same.
+// Keys typed before the program has answered for the line wait for it: the
+// line they size is the one the answer gives.
 import { onReset } from './drawing.js';
 import { lineMeasures, onPress, onStroke, replayStroke, sayDrawn } from './input.js';
 import { RESOLUTION } from './lines.js';
@@ -11,23 +13,37 @@ const field = document.getElementById('length');
 // Longer than any artboard a session can make; a typo of many digits stays out.
 const MAX_LENGTH = 1e6;
 
-let stroke = null;  // the line just drawn, which a typed length changes
-let typed = null;   // what was typed so far, or null
-let ends = 0;       // lines drawn and typing ended: a line arms only if nothing came after it
+let stroke = null;    // the line just drawn, which a typed length changes
+let awaited = false;  // a line is drawn and the program has not answered for it yet
+let typed = null;     // what was typed so far, or null
+let entered = false;  // Enter was typed before the line's answer came
+let ends = 0;         // lines drawn and typing ended: a line arms only if nothing came after it
 
-export const lengthReady = () => stroke !== null;
+export const lengthReady = () => stroke !== null || awaited;
 
-// The line a length applies to from now on (null: none).
+// The line a length applies to from now on (null: none); what was typed for
+// it meanwhile applies now.
 function arm(next) {
   const measures = next && lineMeasures(next.line);
   stroke = measures ? next : null;
-  typed = null;
+  awaited = false;
   if (measures) field.value = measures.length.toFixed(1);
+  const [keys, enter] = [typed, entered];
+  typed = null;
+  entered = false;
+  if (!stroke || keys === null) return;
+  if (enter) {
+    setLength(keys);
+  } else {
+    typed = keys;
+    showTyped();
+  }
 }
 
 // The line the program will answer for, unless something comes before.
 function armOnAnswer(next) {
   const mine = ++ends;
+  awaited = true;
   next.then((drawn) => {
     if (ends === mine) arm(drawn);
   });
@@ -35,9 +51,11 @@ function armOnAnswer(next) {
 
 export function endTyping() {
   ends += 1;
-  if (typed !== null) sayDrawn(stroke.line, stroke.keys);
+  if (typed !== null && stroke) sayDrawn(stroke.line, stroke.keys);
   stroke = null;
+  awaited = false;
   typed = null;
+  entered = false;
 }
 
 function showTyped() {
@@ -48,6 +66,11 @@ function showTyped() {
 // A length under the resolution of the session's numbers would put the end
 // on the start, and the line would be lost.
 export async function setLength(value) {
+  if (!stroke && awaited) {
+    typed = String(value);
+    entered = true;
+    return false;
+  }
   if (!stroke) {
     say('A length applies to the line just drawn: draw a line first.');
     return false;
@@ -65,12 +88,14 @@ export async function setLength(value) {
     return false;
   }
   const end = { x: x1 + (x2 - x1) * length / now, y: y1 + (y2 - y1) * length / now };
-  const next = replayStroke(stroke, end);
+  // Said before what was typed meanwhile shows.
+  const next = replayStroke(stroke, end).then((drawn) => {
+    if (drawn) sayDrawn(drawn.line, drawn.keys);
+    return drawn;
+  });
   stroke = null;
   armOnAnswer(next);
-  const drawn = await next;
-  if (drawn) sayDrawn(drawn.line, drawn.keys);
-  return drawn !== null;
+  return (await next) !== null;
 }
 
 onStroke((drawn) => {
@@ -78,22 +103,24 @@ onStroke((drawn) => {
   armOnAnswer(drawn);
 });
 onPress(endTyping);
-onReset(() => {
-  ends += 1;
-  arm(null);
-});
+onReset(endTyping);
 
 // A key typed right after a line: digits and the point add to its length,
-// Backspace takes one back, Enter sets it. True when the key was taken.
+// Backspace takes one back, Enter sets it (once the line is answered for).
+// True when the key was taken.
 export function typeLengthKey(key) {
-  if (!stroke) return false;
+  if (!lengthReady() || entered) return false;
   if (key.length === 1 && '0123456789.'.includes(key)) {
     typed = (typed ?? '') + key;
   } else if (key === 'Backspace' && typed !== null) {
     typed = typed.slice(0, -1);
   } else if (key === 'Enter' && typed !== null) {
-    setLength(typed);
-    typed = null;
+    if (awaited) {
+      entered = true;
+    } else {
+      setLength(typed);
+      typed = null;
+    }
     return true;
   } else {
     return false;

@@ -55,7 +55,7 @@ export async function openLink() {
   } catch (error) {
     if (!(error instanceof Refused)) throw error;
     reason = error.message;
-    if (!isShown()) await openScene(await call('trax_demo'));
+    if (!isShown()) await openScene(() => call('trax_demo'));
   }
   if (reason === null) {
     say('The drawing of the link: press and drag to draw on.');
