@@ -13,7 +13,7 @@
 // The page plays within the default budget but for its work and boxes: the
 // work meter stops a run at some 20 ms of simhost's work natively, a few
 // hundred messages, whatever the machine's load (the hostile session tests
-// run simhost at the default bounds). libFuzzer's -timeout (Makefile) is only
+// run simhost at the default bounds). libFuzzer's -timeout (scripts/fuzz-one) is only
 // a backstop for a hang the meter does not see.
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // A program run as a user runs it, in a child process bounded in address
-// space and in time, what it writes kept in files: how the hostile-input
-// tests run the real simhost.
+// space and in processor time, what it writes kept in files: how the
+// hostile-input tests run the real simhost.
 #pragma once
 
 #include <chrono>
@@ -18,15 +18,26 @@ namespace simhost_test {
 // sanitizers watch them instead).
 using simhost::kUnderAddressSanitizer;
 
+// How far the wall-clock backstop lies beyond the processor limit
+// (tests/CMakeLists.txt sets it, and every ctest TIMEOUT from it).
+inline constexpr int kWallPerProcessor = TRAX_WALL_PER_PROCESSOR;
+
+// The child is judged by processor time, which a busy machine does not
+// stretch: past `processor` it is stopped (RLIMIT_CPU). The wall clock only
+// backs that up against a hang that burns no processor, kWallPerProcessor
+// times as long.
 struct RunLimits {
-    size_t addressBytes = 0;         // the child's address space (RLIMIT_AS); 0 for none
-    std::chrono::seconds wall{60};   // past it the child is killed
+    size_t addressBytes = 0;              // the child's address space (RLIMIT_AS); 0 for none
+    std::chrono::seconds processor{60};   // its user and system time
+    std::chrono::seconds Wall() const { return processor * kWallPerProcessor; }
 };
 
 struct BoundedRun {
     bool exited = false;    // it ended by itself, with `status`
     int status = -1;
-    std::string otherwise;  // how it ended when not: a signal, the time limit, a failed start
+    // How it ended when not: past its processor time, by another signal, at
+    // the backstop, or not started.
+    std::string otherwise;
     std::string out, err;   // what it wrote to its stdout and stderr
 };
 

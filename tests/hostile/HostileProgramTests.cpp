@@ -24,8 +24,9 @@ using simhost_test::HostileCase;
 using simhost_test::HostileCases;
 
 // A quarter of what a 32-bit simhost.exe has: the faults these files showed
-// asked for 2 GiB and 16 GiB. A file that makes simhost loop is stopped after a minute.
-constexpr simhost_test::RunLimits kLimits = {size_t{512} << 20, std::chrono::seconds(60)};
+// asked for 2 GiB and 16 GiB. A file that makes simhost loop is stopped by
+// its processor time (CMakeLists.txt), which a busy machine does not stretch.
+constexpr simhost_test::RunLimits kLimits = {size_t{512} << 20, std::chrono::seconds(HOSTILE_MODULE_PROCESSOR_SECONDS)};
 
 class TempDir {
 public:

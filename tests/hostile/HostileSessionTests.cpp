@@ -1,13 +1,14 @@
-// Hostile sessions through the real simhost program. Each must end in its
-// time with its exit status and its `FILE:LINE: reason`, under a memory limit
-// (left out where AddressSanitizer reserves its shadow memory), print no more
-// than the work meter lets a report have, and leave no picture behind (but
-// the one of a session that ends well): no SVG, no half-written temporary, no
-// box pictures.
+// Hostile sessions through the real simhost program. Each must end by
+// itself with its exit status and its `FILE:LINE: reason` (the work meter's
+// verdict, where it stops the session), within its processor time and under a
+// memory limit (left out where AddressSanitizer reserves its shadow memory),
+// print no more than the work meter lets a report have, and leave no picture
+// behind (but the one of a session that ends well): no SVG, no half-written
+// temporary, no box pictures.
 //
-// Each case is its own ctest test with its own TIMEOUT (CMakeLists.txt); the
-// program stops the child a few seconds before, so a hang shows as a failure
-// that names the case rather than as a killed test.
+// Each case is its own ctest test (CMakeLists.txt), which gives the child's
+// processor time; its TIMEOUT lies past the wall-clock backstop, so that a
+// hang shows as a failure that names the case rather than as a killed test.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -133,15 +134,16 @@ const std::vector<HostileCase>& Cases() {
     return cases;
 }
 
-// The seconds the child may take: HOSTILE_SECONDS (the ctest TIMEOUT less a margin), or 60.
-std::chrono::seconds TimeLimit() {
-    const char* seconds = std::getenv("HOSTILE_SECONDS");
-    return std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 60);
+// The seconds of processor time the child may use: HOSTILE_PROCESSOR_SECONDS
+// (each case's, from CMakeLists.txt), or RunLimits' own.
+std::chrono::seconds ProcessorLimit() {
+    const char* seconds = std::getenv("HOSTILE_PROCESSOR_SECONDS");
+    return seconds != nullptr ? std::chrono::seconds(std::atoi(seconds)) : simhost_test::RunLimits{}.processor;
 }
 
 class HostileSession : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
+TEST_P(HostileSession, EndsWithItsStatusAndLeavesNoPicture) {
     if (!fs::exists(SIMHOST_PROGRAM_PATH) || !fs::exists(TRAX_MODULE_PATH)) {
         GTEST_SKIP() << SIMHOST_PROGRAM_PATH << " or " << TRAX_MODULE_PATH << " has not been built";
     }
@@ -169,7 +171,7 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
     // In its own folder, so that a box picture written beside the session or
     // into the working folder is seen left behind.
     const simhost_test::BoundedRun run = simhost_test::RunBounded(
-        {SIMHOST_PROGRAM_PATH, "--svg", (dir / "out.svg").string(), session.string()}, dir, {kMemoryLimit, TimeLimit()});
+        {SIMHOST_PROGRAM_PATH, "--svg", (dir / "out.svg").string(), session.string()}, dir, {kMemoryLimit, ProcessorLimit()});
     const std::string err = run.err.substr(0, 2000);
     EXPECT_TRUE(run.exited) << hostile.name << ": " << run.otherwise << "\n" << err;
     EXPECT_EQ(run.status, hostile.status) << hostile.name << "\n" << err;
@@ -190,7 +192,7 @@ TEST_P(HostileSession, EndsInTimeWithItsStatusAndLeavesNoPicture) {
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileSession, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
-// Every case is registered with ctest (with its TIMEOUT), and only those.
+// Every case is registered with ctest (with its processor time), and only those.
 TEST(HostileSessionCases, AreTheOnesCTestRuns) {
     std::string names;
     for (const HostileCase& hostile : Cases()) names += std::string(names.empty() ? "" : ",") + hostile.name;

@@ -332,7 +332,10 @@ std::string Repeated(const std::string& head, const std::string& line, int times
 }
 
 // Past the bound the sweep ends with its reason after the plain play alone:
-// quickly, in little memory, and without a line of transcript.
+// in little memory, without a line of transcript, and within a processor time
+// (CMakeLists.txt) that the plain play keeps to with room to spare and its
+// failing runs, hours of them, would pass: a sweep that began them is stopped
+// there, and does not end by itself.
 TEST_F(SweepProgram, PastItsBoundASweepIsRefusedBeforeAnyFailingRun) {
     const std::string document = "document 200 120\npath 40,40 160,40\n";
     const LargeSweep cases[] = {
@@ -344,11 +347,9 @@ TEST_F(SweepProgram, PastItsBoundASweepIsRefusedBeforeAnyFailingRun) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto session = dir.path() / ("large-" + std::to_string(i) + ".session");
         std::ofstream(session, std::ios::binary) << cases[i].session;
-        const auto started = std::chrono::steady_clock::now();
-        const BoundedRun run = RunBounded({SIMHOST_PROGRAM_PATH, "--sweep", session.string()}, dir.path(),
-                                          {kUnderAddressSanitizer ? 0 : kMemoryLimit, std::chrono::seconds(60)});
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        const BoundedRun run =
+            RunBounded({SIMHOST_PROGRAM_PATH, "--sweep", session.string()}, dir.path(),
+                       {kUnderAddressSanitizer ? 0 : kMemoryLimit, std::chrono::seconds(SWEEP_REFUSAL_PROCESSOR_SECONDS)});
         ASSERT_TRUE(run.exited) << "case " << i << " (" << cases[i].what << "): " << run.otherwise;
         EXPECT_EQ(run.status, 2) << "case " << i << " (" << cases[i].what << "): " << run.err;
         EXPECT_NE(run.err.find("large-" + std::to_string(i) + ".session: a sweep of its "), std::string::npos)
@@ -356,7 +357,6 @@ TEST_F(SweepProgram, PastItsBoundASweepIsRefusedBeforeAnyFailingRun) {
         EXPECT_NE(run.err.find(" calls a sweep may make"), std::string::npos)
             << "case " << i << " (" << cases[i].what << "): " << run.err;
         EXPECT_EQ(run.out, "") << "case " << i << " (" << cases[i].what << "): no run is played";
-        EXPECT_LT(seconds, 20) << "case " << i << " (" << cases[i].what << "): the plain play alone";
     }
 }
 

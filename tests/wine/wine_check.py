@@ -64,6 +64,11 @@ GLYPH_FONT = Path("/usr/share/wine/fonts/marlett.ttf")
 # Windows on an X display when there is one, else in memory (Wine's null
 # driver), so that real boxes open without an X server too.
 GRAPHICS = "x11,null"
+# A check is judged by what the programs printed; its timeouts only stop a
+# hang, so each lies far past what a machine busy beside a build needs, which
+# under qemu is several times the quiet figure given beside it.
+WINE_RUN_TIMEOUT = 600  # s for one run of simhost.exe (about 20 s under qemu on a quiet machine)
+WINE_TOOL_TIMEOUT = 300  # s for wineserver's and Wine's quick commands (seconds each)
 
 
 class Skip(Exception):
@@ -124,7 +129,7 @@ def finish_wine(started, timeout):
     return subprocess.CompletedProcess(process.args, process.returncode, texts[0], texts[1])
 
 
-def run_wine(command, env, cwd=None, timeout=180):
+def run_wine(command, env, cwd=None, timeout=WINE_RUN_TIMEOUT):
     return finish_wine(start_wine(command, env, cwd), timeout)
 
 
@@ -136,7 +141,7 @@ def wine_version(bits):
         raise Skip(f"{loader} is missing (Debian package {WINE_PACKAGE[bits]}; `make test` installs it)")
     try:
         run = subprocess.run([str(loader), "--version"], env=wine_env("/nonexistent"), capture_output=True,
-                             text=True, timeout=60)
+                             text=True, timeout=WINE_TOOL_TIMEOUT)
     except OSError as error:
         if error.errno == errno.ENOEXEC:
             raise Skip(f"this kernel does not run {bits}-bit programs such as {loader} ({error.strerror}); "
@@ -147,7 +152,7 @@ def wine_version(bits):
     return run.stdout.strip()
 
 
-def wait_for_wineserver(prefix, timeout=60):
+def wait_for_wineserver(prefix, timeout=WINE_TOOL_TIMEOUT):
     """Waits until every Wine process of the prefix has ended."""
     if WINESERVER.exists():
         subprocess.run([str(WINESERVER), "-w"], env=wine_env(prefix), timeout=timeout)
@@ -161,12 +166,13 @@ def fresh_wineserver(prefix, display=None):
     if not WINESERVER.exists():
         return
     env = wine_env(prefix, display)
-    subprocess.run([str(WINESERVER), "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    subprocess.run([str(WINESERVER), "-w"], env=env, timeout=60)
+    subprocess.run([str(WINESERVER), "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=WINE_TOOL_TIMEOUT)
+    subprocess.run([str(WINESERVER), "-w"], env=env, timeout=WINE_TOOL_TIMEOUT)
     # Its own output nowhere: a daemon holding the test's output open would
     # keep CTest waiting until it exits.
     subprocess.run([str(WINESERVER), "-p10"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
+                   stderr=subprocess.DEVNULL, timeout=WINE_TOOL_TIMEOUT)
 
 
 def prefix_stamp():
@@ -267,7 +273,7 @@ def play_pair(native, windows, module, bits, prefix, session, out):
                          "--svg", windows_path(out / f"{name}.wine.svg"), session.name],
                         wine_env(prefix), cwd=session.parent)
     except subprocess.TimeoutExpired:
-        return [], f"{session}: simhost.exe did not finish within 180 s under Wine"
+        return [], f"{session}: simhost.exe did not finish within {WINE_RUN_TIMEOUT} s under Wine"
     print(f"{session}: native status {run.returncode}, {bits}-bit Wine status {wine.returncode} "
           f"({time.monotonic() - started:.1f} s)")
     if run.returncode != 0:
@@ -560,14 +566,14 @@ def shoot_box(args, xvfb, session, name):
     ppm = work / f"{name}.ppm"
     try:
         # Wait for a box on the ground, let it paint, then take the picture.
-        while time.monotonic() - started < 120 and player.poll() is None:
+        while time.monotonic() - started < WINE_RUN_TIMEOUT and player.poll() is None:
             screen = capture(xvfb.display, ppm)
             if screen is not None and big_enough(find_box(*screen)):
                 time.sleep(0.5)
                 shot = capture(xvfb.display, ppm)
                 break
             time.sleep(0.3)
-        finished = finish_wine(started_wine, timeout=180)
+        finished = finish_wine(started_wine, timeout=WINE_RUN_TIMEOUT)
         stdout, stderr = finished.stdout, finished.stderr
     except subprocess.TimeoutExpired:
         return [f"{session.name}: simhost.exe did not finish under Wine"]
@@ -612,7 +618,7 @@ def take_screens(args):
             failures += shoot_box(args, xvfb, session, name)
     finally:
         if WINESERVER.exists():
-            subprocess.run([str(WINESERVER), "-k"], env=wine_env(args.prefix), timeout=60)
+            subprocess.run([str(WINESERVER), "-k"], env=wine_env(args.prefix), timeout=WINE_TOOL_TIMEOUT)
         xvfb.stop()
     if failures:
         fail("\n".join(failures))
@@ -625,7 +631,8 @@ def main():
     sub = parser.add_subparsers(dest="command", required=True)
     p = sub.add_parser("prefix")
     p.add_argument("--prefix", required=True)
-    p.add_argument("--timeout", type=int, default=240)
+    # wineboot takes about a minute under qemu (45 s on 2 busy cores).
+    p.add_argument("--timeout", type=int, default=900)
     s = sub.add_parser("sessions")
     c = sub.add_parser("screens")
     w = sub.add_parser("sweep")
