@@ -44,11 +44,24 @@ $('constrain').addEventListener('change', act(() => {
   play(`pref ${constrainPreference()} ${value === '' ? 'none' : number(angle)}`);
 }));
 
-$('lock-layer').addEventListener('change', act(() => {
+// Until the program has answered a change of the lock, the box shows what
+// the user asked for, not what the answers before that one say.
+let lockAsked = 0;
+function showLock(update) {
+  const layer = update && update.layers[update.current];
+  if (lockAsked === 0) $('lock-layer').checked = Boolean(layer && !layer.editable);
+}
+$('lock-layer').addEventListener('change', act(async () => {
   const update = lastUpdate();
   const layer = update && update.layers[update.current];
   if (!layer) return;
-  play(`lock-layer ${quoted(layer.name)} ${$('lock-layer').checked ? 'on' : 'off'}`);
+  lockAsked += 1;
+  try {
+    await play(`lock-layer ${quoted(layer.name)} ${$('lock-layer').checked ? 'on' : 'off'}`);
+  } finally {
+    lockAsked -= 1;
+    showLock(lastUpdate());
+  }
 }));
 
 $('fault').addEventListener('change', act(() => {
@@ -119,7 +132,7 @@ onUpdate((update) => {
   const layer = update.layers[update.current];
   const name = layer ? `“${layer.name}”` : '(none)';
   if ($('layer-name').textContent !== name) $('layer-name').textContent = name;
-  $('lock-layer').checked = Boolean(layer && !layer.editable);
+  showLock(update);
   $('undo').disabled = update.undo === 0;
   $('redo').disabled = update.redo === 0;
 });

@@ -14,8 +14,8 @@ const $ = (id) => document.getElementById(id);
 
 // The press in progress: its pointer, the keys held, where it went down, the
 // undo steps before it and after its last answer, the line it draws (as the
-// program's answers come), what the first box shown during it said, and
-// what lets its boxes show.
+// program's answers come), what the first box shown during it said, whether
+// a line of it failed, and what lets its boxes show.
 let press = null;
 let lastPointer = null;  // {x, y} of the last event, in document units
 let pan = null;          // a pan with the middle button or Space: {pointerId, x, y}
@@ -55,7 +55,12 @@ function playPointer(lines, coalesce = null) {
 // Pointer lines of press `of`: their answer gives its line, and a line refused ends it.
 function playPress(of, lines, coalesce = null) {
   return playPointer(lines, coalesce).then((update) => {
-    if (update === null && press === of) endPress();
+    // A line refused or an answer lost: the status says why, and the press
+    // ends (when it has not already) with nothing more to say of its line.
+    if (update === null) {
+      of.failed = true;
+      if (press === of) endPress();
+    }
     if (!update) return update;
     if (of.undoBefore === null) of.undoBefore = update.undo;
     of.undo = update.undo;
@@ -153,7 +158,7 @@ function startPress(event) {
   liftChanges();
   // The undo steps before it: as the answer to the press says (a press adds none).
   press = { pointerId: event.pointerId, pointerType: event.pointerType, keys, down: point,
-            undoBefore: null, undo: null, line: null, failure: null, letBoxesGo: holdBoxes() };
+            undoBefore: null, undo: null, line: null, failure: null, failed: false, letBoxesGo: holdBoxes() };
   lastPointer = point;
   // A pen or finger arrives without hovering: the tool sees the pointer arrive, then the press.
   playPress(press, `${pointerLine('move', point, keys)}\n${pointerLine('down', point, keys)}`);
@@ -181,7 +186,7 @@ function release(event) {
   const answer = endPress(pointerLine('up', point, keys));
   // The line drawn, once the program answered the release (null: none).
   const drawn = answer.then((update) => {
-    if (!update) return null;
+    if (!update || ended.failed) return null;
     if (!ended.line) {
       if (ended.failure || ended.line === false) sayNotDrawn(ended.failure);
       return null;
