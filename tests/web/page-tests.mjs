@@ -1448,6 +1448,30 @@ test('box pictures: every text stays inside its item in chromium\'s measure, as 
 
 // --- A drag that failed is not announced as a line ---
 
+raceTest('a file opened during a press the program has not answered opens as it is, and the press adds nothing to it', async (t) => {
+  const page = await openPage(t);
+  const text = 'document 400 300\nlayer Art\nstyle fill none stroke #203040 width 1\npath 10,10 100,10\n';
+  const file = join(work, 'opened-during-a-press.session');
+  writeFileSync(file, text);
+  // The press goes down and drags on the demo; its answers come only after the file is asked for and the press released.
+  await page.evaluate(() => window.traxProgram.hold());
+  const from = await toPage(page, 110, 330);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 60, from.y - 20, { steps: 3 });
+  await page.setInputFiles('#open-session', file);
+  await page.mouse.move(from.x + 90, from.y - 30);
+  await page.mouse.up();
+  await page.evaluate(() => window.traxProgram.release());
+  await settled(page);
+  assert.equal(await page.evaluate(() => window.traxPage.session()), text);
+  assert.deepEqual(await drawnLines(page), []);
+  assert.equal(await page.locator('#box[open]').count(), 0);
+  // And it draws on.
+  await drag(page, { x: 200, y: 150 }, { x: 300, y: 200 });
+  assert.equal((await drawnLines(page)).length, 1);
+});
+
 raceTest('a drag whose points the host failed to store says the line was not drawn and why, keeps Length, and replays natively as a drag that drew no line', async (t) => {
   const page = await openPage(t);
   await page.click('#developer > summary');
