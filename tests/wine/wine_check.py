@@ -442,7 +442,10 @@ def hostile_files(args):
 # --- Screenshots of the real boxes ---
 
 SCREEN = (800, 600)
-HOLD_MS = 3000  # each box stays up this long before the host presses OK
+# Each box stays up this long before the host presses OK: the picture is taken
+# while it is up, so the window is kept far wider than a loaded machine needs
+# to paint the box and capture the screen.
+HOLD_MS = 10000
 
 
 class Xvfb:
