@@ -116,8 +116,10 @@ demo: deps-build ## build simhost alone and draw the demo session into trax-demo
 # native tree again, so that it sees what was installed meanwhile (node). Its
 # tests leave a core idle much of the time (the browser's and Wine's run one
 # at a time): the sanitized tree builds then, at the lowest priority, so that
-# the tests keep the processor they ask for; its own stages build what is
-# left and report any error. Under
+# the tests keep the processor they ask for, and at the usual one once they
+# are done (renice as root, in a process group of its own: on a busy machine the
+# lowest priority gets almost nothing); its own stages build what is left and
+# report any error. Under
 # CI (CI set in the environment), a browser, Wine or release test that would
 # skip fails instead, with its reason.
 STAGE := @scripts/stage run
@@ -132,8 +134,9 @@ test: ## install everything, build every tree and run every test, sanitizers and
 	$(STAGE) web $(MAKE) --no-print-directory web
 	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p')), the sanitized tree built beside them" \
 	  sh -c '$(MAKE) --no-print-directory native >/dev/null || exit 1; \
-	  nice -n 19 $(MAKE) --no-print-directory sanitized-programs >build/sanitized-programs.log 2>&1 & building=$$!; \
+	  setsid nice -n 19 $(MAKE) --no-print-directory sanitized-programs >build/sanitized-programs.log 2>&1 & building=$$!; \
 	  cd $(NATIVE) && ctest --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
+	  renice -n 0 -g $$building >/dev/null 2>&1; \
 	  wait $$building; exit $$status'
 	$(STAGE) sanitizers $(MAKE) --no-print-directory sanitize
 	$(STAGE) "fuzzers ($(words $(FUZZERS)) × $(FUZZ_SECONDS) s, $(FUZZ_AT_ONCE) at a time)" \
