@@ -72,6 +72,9 @@ constexpr ProgramOption kOptions[] = {
     {"--hold-dialogs", "", "MS",
      "on Windows, each box stays up for MS ms (0 to 600000) before OK is pressed",
      SetHoldMs},
+    {"--ok-when", "", "FILE",
+     "on Windows, boxes stay up until FILE exists; then OK is pressed",
+     SetPath<&ProgramSettings::pressOkWhen>},
     {"--sweep", "", "SESSION",
      "plays SESSION once more for every host call, that call failing with 9, 'S!Fd' and 'STOP' in turn, and "
      "checks each run against the failure rule: one line per run (docs/sweep.md describes them); no picture.",

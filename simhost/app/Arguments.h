@@ -21,6 +21,7 @@ struct ProgramSettings {
     std::string sweep;    // --sweep SESSION: a fault sweep of SESSION instead of a play
     PlayOptions play;
     int holdMs = 0;
+    std::filesystem::path pressOkWhen;
     bool help = false;
 };
 

@@ -103,6 +103,12 @@ bool ReadFile(const std::string& path, std::string* text) {
     return !in.bad();
 }
 
+// How long the real boxes (Windows) stay up before OK is pressed.
+void HoldBoxes(const simhost::ProgramSettings& settings, simhost::Host& host) {
+    host.dialogs().holdMs = settings.holdMs;
+    host.dialogs().pressOkWhen = settings.pressOkWhen;
+}
+
 // --sweep SESSION: the transcript on standard output, the status from how the runs went.
 int SweepSession(const simhost::ProgramSettings& settings) {
     using namespace simhost;
@@ -117,7 +123,7 @@ int SweepSession(const simhost::ProgramSettings& settings) {
     const auto session = Session::Parse(text, settings.sweep, &error);
     if (!session) return BadInput(error);
     const ModuleLoader load = SweepModuleLoader(settings.module, settings.resources,
-                                                [&settings](Host& host) { host.dialogs().holdMs = settings.holdMs; });
+                                                [&settings](Host& host) { HoldBoxes(settings, host); });
     // The file's name alone, and "\n" line ends: the transcript is the same
     // wherever the session lies, on every platform.
     WriteStandardOutputAsIs();
@@ -175,7 +181,7 @@ int PlaySession(simhost::ProgramSettings& settings) {
     if (!session) return BadInput(error);
 
     Host host;
-    host.dialogs().holdMs = settings.holdMs;
+    HoldBoxes(settings, host);
     // Writing down every host call is most of a message's cost: only --trace prints them.
     host.SetTracing(settings.play.trace);
     if (!host.Load(settings.module, settings.resources, &error)) return Failure(error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,9 @@ public:
     void SetSystemBoxes(std::shared_ptr<SystemBoxes> system) { system_ = std::move(system); }
     // How long a real box stays up before the host presses its OK button, in milliseconds.
     int holdMs = 0;
+    // When not empty, real boxes stay up until this file exists instead: a
+    // program that pictures a box says so when it has.
+    std::filesystem::path pressOkWhen;
 
     // The dialog suite's RunModal: builds the box, calls init, then presses OK.
     // Returns the id of the item that closed it, or kModalFailed.

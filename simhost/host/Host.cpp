@@ -202,13 +202,22 @@ bool Host::Load(const std::filesystem::path& module, const std::filesystem::path
 bool Host::LoadLinked(ModuleOpener open, const std::filesystem::path& resources, std::string* error) {
     std::string reason;
     auto source = OpenResources(resources, &reason);
-    if (!TakeResources(std::move(source), reason, resources.string(), error)) return false;
+    if (source == nullptr) {
+        *error = reason;  // it names the file
+        return false;
+    }
+    return LoadLinked(std::move(open), std::move(source), resources.string(), error);
+}
+
+bool Host::LoadLinked(ModuleOpener open, std::shared_ptr<const ResourceSource> resources, const std::string& place,
+                      std::string* error) {
+    if (!TakeResources(std::move(resources), place + ": its resources were not read", place, error)) return false;
     modulePath_ = "(linked plug-in)";
     opener_ = std::move(open);
     return Reload(error);
 }
 
-bool Host::TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason,
+bool Host::TakeResources(std::shared_ptr<const ResourceSource> source, const std::string& reason,
                          const std::string& place, std::string* error) {
     if (source == nullptr) {
         *error = reason;  // it names the file

@@ -58,6 +58,10 @@ public:
     // and `resources` are the module's resources.
     using ModuleOpener = std::function<std::unique_ptr<ModuleLibrary>(std::string* error)>;
     bool LoadLinked(ModuleOpener open, const std::filesystem::path& resources, std::string* error);
+    // The same with the module's resources already read (`place` names them in
+    // errors): hosts that open one module in turn share them.
+    bool LoadLinked(ModuleOpener open, std::shared_ptr<const ResourceSource> resources, const std::string& place,
+                    std::string* error);
     bool Loaded() const { return library_ != nullptr; }
     // "SP Access"/"Unload", then the module is closed. The globals reference stays with the host.
     ErrorCode Unload();
@@ -154,7 +158,7 @@ private:
     // Takes `source` (read from `place`; null when it could not be, for
     // `reason`, which names the file) as the module's resources, with the entry point its property
     // list names. False with *error set when it is missing or has no usable list.
-    bool TakeResources(std::unique_ptr<ResourceSource> source, const std::string& reason, const std::string& place,
+    bool TakeResources(std::shared_ptr<const ResourceSource> source, const std::string& reason, const std::string& place,
                        std::string* error);
     // Sends a message by its row: the undo rule around the message of its shape.
     ErrorCode Deliver(const MessageRule& rule, Point cursor);
@@ -167,7 +171,7 @@ private:
     std::filesystem::path modulePath_;
     ModuleOpener opener_;  // set for a linked plug-in
     std::unique_ptr<ModuleLibrary> library_;
-    std::unique_ptr<ResourceSource> resources_;
+    std::shared_ptr<const ResourceSource> resources_;
     PluginMainProc pluginMain_ = nullptr;
     std::string entryPointName_;
     void* globals_ = nullptr;

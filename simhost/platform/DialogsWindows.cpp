@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ namespace simhost {
 namespace {
 
 constexpr UINT_PTR kPressTimer = 1;
+constexpr int kLookForFileMs = 100;
 constexpr uint16_t kExtendedTemplateMark = 0xFFFF;
+
+bool FileExists(const std::filesystem::path& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
@@ -96,6 +102,7 @@ INT_PTR CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         case WM_TIMER:
             if (box == nullptr || wParam != kPressTimer) break;
+            if (!box->host->pressOkWhen.empty() && !FileExists(box->host->pressOkWhen)) return TRUE;
             KillTimer(window, kPressTimer);
             {
                 // The user clicks OK; a box without one is dismissed.
@@ -173,7 +180,9 @@ private:
         }
         if (visible) ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
-        SetTimer(window, kPressTimer, static_cast<UINT>(std::max(box.host->holdMs, static_cast<int>(USER_TIMER_MINIMUM))),
+        // Told when to press: the timer looks for the file, as often as a person would not notice.
+        const int pressAfterMs = box.host->pressOkWhen.empty() ? box.host->holdMs : kLookForFileMs;
+        SetTimer(window, kPressTimer, static_cast<UINT>(std::max(pressAfterMs, static_cast<int>(USER_TIMER_MINIMUM))),
                  nullptr);
 
         // The modal loop: the box's messages until it is closed.

@@ -11,6 +11,7 @@
 
 #include "simhost/platform/AddressSanitizer.h"
 #include "simhost/platform/ModuleLibrary.h"
+#include "simhost/platform/OpenedData.h"
 #include "simhost/platform/OsCalls.h"
 #include "simhost/dialogs/SystemBoxes.h"
 
@@ -18,16 +19,10 @@ namespace simhost {
 
 namespace {
 
-// A run of the module's writable data, and its bytes as the loader left them.
-struct DataCopy {
-    unsigned char* at = nullptr;
-    std::vector<unsigned char> bytes;
-};
-
 #if defined(__EMSCRIPTEN__)
 
 // The page links the plug-in in and opens no module file: nothing to set back.
-bool CopyOpenedData(void*, std::vector<DataCopy>*) { return false; }
+bool CopyOpenedData(void*, OpenedData*) { return false; }
 
 #else
 
@@ -37,16 +32,9 @@ constexpr bool kCanRewind = !kUnderAddressSanitizer;
 
 struct DataSearch {
     const link_map* module = nullptr;
-    std::vector<DataCopy> copies;
+    OpenedData* copies = nullptr;
     bool found = false;
 };
-
-// Copies [from, to) of the object's memory, when it is not empty.
-void Keep(uintptr_t from, uintptr_t to, std::vector<DataCopy>* copies) {
-    if (from >= to) return;
-    auto* at = reinterpret_cast<unsigned char*>(from);
-    copies->push_back(DataCopy{at, std::vector<unsigned char>(at, at + (to - from))});
-}
 
 // The writable segments of the module, less the pages the loader makes
 // read-only once relocated (they cannot change, and cannot be written).
@@ -68,19 +56,19 @@ int CopyWritableData(dl_phdr_info* info, size_t, void* data) {
         const ElfW(Phdr)& header = info->dlpi_phdr[i];
         if (header.p_type != PT_LOAD || (header.p_flags & PF_W) == 0) continue;
         const uintptr_t from = info->dlpi_addr + header.p_vaddr, to = from + header.p_memsz;
-        Keep(from, std::min(to, relroFrom), &search->copies);
-        Keep(std::max(from, relroTo), to, &search->copies);
+        search->copies->Keep(from, std::min(to, relroFrom));
+        search->copies->Keep(std::max(from, relroTo), to);
     }
     search->found = true;
     return 1;
 }
 
 // The module's writable data as the loader left it, into *copies; false where it cannot be set back.
-bool CopyOpenedData(void* handle, std::vector<DataCopy>* copies) {
+bool CopyOpenedData(void* handle, OpenedData* copies) {
     DataSearch search;
+    search.copies = copies;
     if (!kCanRewind || dlinfo(handle, RTLD_DI_LINKMAP, &search.module) != 0 || search.module == nullptr) return false;
     dl_iterate_phdr(CopyWritableData, &search);
-    *copies = std::move(search.copies);
     return search.found;
 }
 
@@ -94,13 +82,13 @@ public:
     // The dlopen handle is stable for as long as the module is open.
     ModuleInstance Instance() const override { return static_cast<ModuleInstance>(handle_); }
     bool Rewind() override {
-        for (const DataCopy& copy : opened_) std::memcpy(copy.at, copy.bytes.data(), copy.bytes.size());
+        if (rewindable_) opened_.Restore();
         return rewindable_;
     }
 
 private:
     void* handle_;
-    std::vector<DataCopy> opened_;  // the writable data as the loader left it; before rewindable_, which fills it
+    OpenedData opened_;  // the writable data as the loader left it; before rewindable_, which fills it
     bool rewindable_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "simhost/platform/ModuleLibrary.h"
+#include "simhost/platform/OpenedData.h"
 #include "simhost/platform/OsCalls.h"
 #include "simhost/formats/ResourceReader.h"
 
@@ -109,10 +110,31 @@ BOOL CALLBACK OnLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD langua
     return TRUE;
 }
 
+// The module's writable sections as the loader left them (relocated, its
+// imports bound, its start-up run), found through the headers it mapped.
+OpenedData CopyOpenedData(HMODULE module) {
+    OpenedData copies;
+    const auto base = reinterpret_cast<uintptr_t>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + static_cast<uintptr_t>(dos->e_lfanew));
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if ((section->Characteristics & IMAGE_SCN_MEM_WRITE) == 0) continue;
+        const uintptr_t from = base + section->VirtualAddress;
+        const DWORD size = section->Misc.VirtualSize != 0 ? section->Misc.VirtualSize : section->SizeOfRawData;
+        copies.Keep(from, from + size);
+    }
+    return copies;
+}
+
 class Dll final : public ModuleLibrary {
 public:
-    explicit Dll(HMODULE module) : module_(module) {}
+    explicit Dll(HMODULE module) : module_(module), opened_(CopyOpenedData(module)) {}
     ~Dll() override { FreeLibrary(module_); }
+    bool Rewind() override {
+        opened_.Restore();
+        return true;
+    }
     void* Symbol(const char* name) const override { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
     ModuleInstance Instance() const override { return reinterpret_cast<ModuleInstance>(module_); }
 
@@ -142,6 +164,7 @@ public:
 
 private:
     HMODULE module_;
+    OpenedData opened_;  // the writable sections as the loader left them
 };
 
 }  // namespace

@@ -164,25 +164,42 @@ private:
     std::shared_ptr<ModuleLibrary> module_;
 };
 
+// Opens the module for the runs to share, and reads its resources as a play
+// would (from the module where the loader reads them, else from the .res
+// file); leaves `opened` null where the platform cannot set it back or
+// anything fails, and each run then loads the module anew.
+void KeepOpened(const std::filesystem::path& module, const std::filesystem::path& resources,
+                std::shared_ptr<ModuleLibrary>& opened, std::shared_ptr<const ResourceSource>& read,
+                std::string& place) {
+    std::string unused;
+    std::shared_ptr<ModuleLibrary> library = ModuleLibrary::Open(module, &unused);
+    if (library == nullptr || !library->Rewind()) return;
+    if (resources.empty() && ModuleLibrary::ResourcesInModule()) {
+        read = library->ReadResources(&unused, kDefaultBudget);
+        place = module.string();
+    } else {
+        place = (resources.empty() ? std::filesystem::path(module).replace_extension(".res") : resources).string();
+        read = OpenResources(place, &unused);
+    }
+    if (read != nullptr) opened = std::move(library);
+}
+
 }  // namespace
 
 ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::filesystem::path& resources,
                                std::function<void(Host&)> prepare) {
     struct Kept {
         std::shared_ptr<ModuleLibrary> module;
+        std::shared_ptr<const ResourceSource> resources;
+        std::string place;  // where the resources were read
         int loads = 0;
     };
     auto kept = std::make_shared<Kept>();
-    const std::filesystem::path res = resources.empty() ? std::filesystem::path(module).replace_extension(".res")
-                                                        : resources;
     return [=](Host& host, std::string* why) {
         prepare(host);
-        // Opened once the plain play's host has closed it, so that it opens as the loader leaves it.
-        if (++kept->loads == 2 && !ModuleLibrary::ResourcesInModule()) {
-            std::string unused;
-            kept->module = ModuleLibrary::Open(module, &unused);
-            if (kept->module != nullptr && !kept->module->Rewind()) kept->module.reset();
-        }
+        // Opened once the plain play's host has closed it, so that it opens as
+        // the loader leaves it; its resources are read then, once for every run.
+        if (++kept->loads == 2) KeepOpened(module, resources, kept->module, kept->resources, kept->place);
         if (kept->module == nullptr) return host.Load(module, resources, why);
         const std::shared_ptr<ModuleLibrary> shared = kept->module;
         const auto open = [shared](std::string* error) -> std::unique_ptr<ModuleLibrary> {
@@ -190,7 +207,7 @@ ModuleLoader SweepModuleLoader(const std::filesystem::path& module, const std::f
             *error = "the module could not be set back";
             return nullptr;
         };
-        return host.LoadLinked(open, res, why);
+        return host.LoadLinked(open, kept->resources, kept->place, why);
     };
 }
 

@@ -101,7 +101,8 @@ TEST(SimhostArguments, OptionsSetWhatTheyName) {
     simhost::ProgramSettings settings;
     settings.module = "default.so";
     std::string message;
-    ASSERT_TRUE(Read({"--trace", "--svg", "-x.svg", "--hold-dialogs", "250", "s.session", "--machine", "--boxes", "b"},
+    ASSERT_TRUE(Read({"--trace", "--svg", "-x.svg", "--hold-dialogs", "250", "s.session", "--machine", "--boxes", "b",
+                      "--ok-when", "shot"},
                      &settings, &message))
         << message;
     EXPECT_TRUE(settings.play.trace);
@@ -110,6 +111,7 @@ TEST(SimhostArguments, OptionsSetWhatTheyName) {
     EXPECT_EQ(settings.svg, "-x.svg");
     EXPECT_EQ(settings.boxes, "b");
     EXPECT_EQ(settings.holdMs, 250);
+    EXPECT_EQ(settings.pressOkWhen, "shot");
     EXPECT_EQ(settings.session, "s.session");
     EXPECT_EQ(settings.module, "default.so");
     EXPECT_FALSE(settings.help);

@@ -442,10 +442,6 @@ def hostile_files(args):
 # --- Screenshots of the real boxes ---
 
 SCREEN = (800, 600)
-# Each box stays up this long before the host presses OK: the picture is taken
-# while it is up, so the window is kept far wider than a loaded machine needs
-# to paint the box and capture the screen.
-HOLD_MS = 10000
 
 
 class Xvfb:
@@ -558,9 +554,12 @@ def shoot_box(args, xvfb, session, name):
     env = wine_env(args.prefix, display=xvfb.display)
     # A desktop of its own, drawn by Wine (caption and frame included) on the X screen.
     # Wine's 64-bit explorer starts simhost.exe through the loader its kind needs.
+    # The box stays up until this file exists: it is made once the picture is taken.
+    pictured = work / f"{name}.pictured"
+    pictured.unlink(missing_ok=True)
     command = [str(WINE[64]), "explorer", f"/desktop=TraxScreens,{SCREEN[0]}x{SCREEN[1]}",
                windows_path(args.windows), "--module", windows_path(args.module),
-               "--hold-dialogs", str(HOLD_MS), "--machine",
+               "--ok-when", windows_path(pictured), "--machine",
                "--svg", windows_path(work / f"{name}.svg"), session.name]
     started = time.monotonic()
     started_wine = start_wine(command, env, cwd=session.parent)
@@ -568,14 +567,18 @@ def shoot_box(args, xvfb, session, name):
     shot = None
     ppm = work / f"{name}.ppm"
     try:
-        # Wait for a box on the ground, let it paint, then take the picture.
+        # Wait for a box on the ground, and for two pictures of it in a row to
+        # agree (it is painted), then let the host press OK.
+        previous = None
         while time.monotonic() - started < WINE_RUN_TIMEOUT and player.poll() is None:
             screen = capture(xvfb.display, ppm)
             if screen is not None and big_enough(find_box(*screen)):
-                time.sleep(0.5)
-                shot = capture(xvfb.display, ppm)
-                break
+                if screen == previous:
+                    shot = screen
+                    break
+                previous = screen
             time.sleep(0.3)
+        pictured.touch()
         finished = finish_wine(started_wine, timeout=WINE_RUN_TIMEOUT)
         stdout, stderr = finished.stdout, finished.stderr
     except subprocess.TimeoutExpired:
