@@ -112,8 +112,9 @@ demo: deps-build ## build simhost alone and draw the demo session into trax-demo
 # stage and its time, or the stage that failed. On a fresh machine most of the
 # time to install is dpkg unpacking, not the processor: so the Windows modules
 # and the native tree (whose tools come first) build while apt installs the
-# rest (Wine, the browser, emscripten, clang), side by side, so that one's
-# links fill the other's idle core. The tests' stage configures the
+# rest (Wine, the browser, emscripten, clang); one after the other, since
+# side by side (four compilers on two cores) they took a minute longer. The
+# tests' stage configures the
 # native tree again, so that it sees what was installed meanwhile (node). Its
 # tests leave a core idle much of the time (the browser's and Wine's run one
 # at a time): the sanitized tree builds then, at the lowest priority, so that
@@ -129,9 +130,8 @@ test: ## install everything, build every tree and run every test, sanitizers and
 	$(STAGE) "install the build tools" scripts/ensure-packages $(sort $(MODULE_PACKAGES) $(NATIVE_TEST_PACKAGES))
 	$(STAGE) "module and native build, the rest installed beside them" sh -c \
 	  '$(MAKE) --no-print-directory deps-all & installing=$$!; \
-	  $(MAKE) --no-print-directory module & windows=$$!; \
-	  $(MAKE) --no-print-directory native; built=$$?; \
-	  wait $$windows || built=1; wait $$installing || exit 1; exit $$built'
+	  $(MAKE) --no-print-directory module && $(MAKE) --no-print-directory native; built=$$?; \
+	  wait $$installing || exit 1; exit $$built'
 	$(STAGE) dist $(PACK_DIST)
 	$(STAGE) web $(MAKE) --no-print-directory web
 	$(STAGE) "native tests ($$(cd $(NATIVE) && ctest -N | sed -n 's/^Total Tests: //p')), the sanitized tree built beside them" \
